@@ -1,0 +1,49 @@
+// Pure number helpers of the runtime: rounding, the angle of a vector, the line grammar.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+// Draw positions: ROUND_NEAREST rounds halves away from zero (2.5 -> 3, -2.5 -> -3).
+inline float round_float(float value, int mode) {
+  if (mode == ROUND_DOWN) return std::floor(value);
+  if (mode == ROUND_UP) return std::ceil(value);
+  return std::round(value);
+}
+
+// Contact and aiming centres: nearest integer, ties to even (116.5 -> 116, 117.5 -> 118).
+inline int32_t round_half_even(float value) {
+  return static_cast<int32_t>(std::nearbyint(value));  // default rounding mode is to-nearest-even
+}
+
+// Angle of the vector (x, y) in radians, -pi..pi, as a 32-bit float.
+inline float atan2_xy(float x, float y) { return static_cast<float>(std::atan2(y, x)); }
+
+inline float pow_float(float b, float e) { return std::pow(b, e); }
+inline double pow_double(double b, double e) { return std::pow(b, e); }
+
+// The level file's line grammar, fed one character at a time so that a line of any length
+// is parsed without being held: blanks, an optional sign, then $hex, %binary or decimal
+// digits, ending at the first character that is not a digit of its base. Accumulates in
+// 64-bit two's complement, wrapping.
+class IntegerParser {
+ public:
+  void feed(char c);
+  int64_t value() const;
+
+ private:
+  enum class Stage { BLANKS, AFTER_SIGN, DIGITS, DONE };
+  Stage stage_ = Stage::BLANKS;
+  bool negative_ = false;
+  unsigned base_ = 10;
+  uint64_t accumulated_ = 0;
+};
+
+int64_t parse_integer(std::string_view text);
+
+}  // namespace runtime

@@ -1,0 +1,174 @@
+// The game's view of the platform. Every operation the rules and the shell need, under its
+// own name, with who calls it and when. Two backends implement it: the SDL2 one (window,
+// full screen, audio device, message boxes) and the headless one (no device at all). Both
+// share the software back buffer, the sprite store and the decoders, so a headless
+// screenshot is exactly what a window shows. Nothing in world/ or gameplay/ includes SDL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace runtime {
+
+// ---- codes the game passes and receives ---------------------------------------------------
+
+constexpr int SPRITE_ALPHA = 8;    // sprite mode: keep per-pixel alpha
+constexpr int RESIZE_RAW = 1;      // nearest-neighbour scaling
+constexpr int SOUND_LOOP = 1;      // play_sound flag: loop
+constexpr int SOUND_MULTIPLE = 2;  // play_sound flag: a new overlapping instance, played once
+
+constexpr int EVENT_CLOSE_WINDOW = 13116;  // a request to close the game window
+
+// message_box styles and answers
+constexpr int BOX_OK = 0;
+constexpr int BOX_YES_NO_CANCEL = 3;
+constexpr int BOX_ICON_INFORMATION = 64;
+constexpr int ANSWER_OK = 1;
+constexpr int ANSWER_CANCEL = 2;
+constexpr int ANSWER_YES = 6;
+constexpr int ANSWER_NO = 7;
+
+// open_game_window style bits
+constexpr int WINDOW_SYSTEM_MENU = 1;
+constexpr int WINDOW_CLOSE_BOX = 2;
+constexpr int WINDOW_MINIMISE_BOX = 4;
+
+// round_float modes
+constexpr int ROUND_DOWN = 0;
+constexpr int ROUND_UP = 1;
+constexpr int ROUND_NEAREST = 2;
+
+// Keyboard scan codes (PC set 1).
+constexpr int SCAN_ESCAPE = 1;
+constexpr int SCAN_W = 17;
+constexpr int SCAN_E = 18;
+constexpr int SCAN_A = 30;
+constexpr int SCAN_S = 31;
+constexpr int SCAN_D = 32;
+constexpr int SCAN_SPACE = 57;
+constexpr int SCAN_CODES = 256;
+
+constexpr int MUSIC_END_POSITION = 255;  // music_position once past the last order
+
+// Colours as the game packs them: r + 256 g + 65536 b.
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r + 256u * g + 65536u * b; }
+
+using Handle = std::intptr_t;  // a window, picture or drawing target; 0 = none
+
+// The back buffer: 32-bit pixels 0xAARRGGBB, row after row, alpha always 255.
+struct Framebuffer {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// What the game asked of the audio in the current pass; the harness traces it and clears it.
+struct PassLog {
+  static constexpr int MAX_SOUNDS = 32;
+  std::array<int, MAX_SOUNDS> sounds{};  // ids given to play_sound, in order
+  int sound_count = 0;
+  bool music_restart = false;  // set_music_position was called
+  void clear() { sound_count = 0; music_restart = false; }
+};
+
+class Runtime {
+ public:
+  virtual ~Runtime() = default;
+
+  // ---- start and end (program entry) ----
+  // Base services, sound output, sprite display, keyboard, PNG and OGG decoders.
+  virtual void init_runtime() = 0;
+  // Releases music, sounds, keyboard, display, window; called once at the end.
+  virtual void shutdown_runtime() = 0;
+  // Modal box; returns ANSWER_YES/NO/CANCEL (Cancel also for a closed box), ANSWER_OK for BOX_OK.
+  virtual int message_box(const std::string& title, const std::string& text, int style) = 0;
+
+  // ---- display (start-up, then render_frame) ----
+  // Window `number` with its outer corner at (x, y) and a w x h drawing area; nonzero on success.
+  virtual int open_game_window(int number, int x, int y, int w, int h, const std::string& title,
+                               int style) = 0;
+  virtual Handle window_handle(int number) = 0;
+  // A w x h back buffer shown unstretched at (x, y) inside the window; nonzero on success.
+  virtual int open_windowed_screen(Handle window, int x, int y, int w, int h) = 0;
+  // Exclusive full screen, default refresh, pointer hidden; nonzero on success.
+  virtual int open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) = 0;
+  virtual void set_frame_rate(int fps) = 0;
+  // Shows the back buffer at the retrace, then paces to the frame rate (render_frame, first).
+  virtual void flip_buffers() = 0;
+  virtual void clear_screen(uint32_t colour) = 0;
+
+  // ---- sprites and pictures (asset loading, render_frame) ----
+  // PNG file to sprite id, replacing any; keeps the file's alpha; 0 on failure.
+  virtual int load_sprite(int id, const std::string& path, int mode) = 0;
+  // New sprite from a back-buffer rectangle, pure black transparent; id -1 asks for a fresh id,
+  // which is returned. 0 and nothing made unless the rectangle lies inside the back buffer.
+  virtual int grab_screen_sprite(int id, int x, int y, int w, int h, int mode) = 0;
+  // Sprite dst becomes an exact copy of src; 0 and dst unchanged when src names no sprite.
+  virtual int copy_sprite(int src, int dst, int mode) = 0;
+  // Unscaled, top-left at (x, y), blended by per-pixel alpha, clipped; no sprite, no effect.
+  virtual void draw_sprite(int id, int x, int y) = 0;
+  // Off-screen picture; 0 on failure.
+  virtual int load_image(int id, const std::string& path, int flags) = 0;
+  virtual int resize_image(int id, int w, int h, int mode) = 0;
+  virtual Handle image_handle(int id) = 0;
+  virtual Handle screen_target() = 0;
+  virtual int start_drawing(Handle target) = 0;
+  virtual void stop_drawing() = 0;
+  // Copies the picture's pixels opaquely onto the drawing target, clipped.
+  virtual void draw_image(Handle picture, int x, int y) = 0;
+  // One pixel of the drawing target; callers keep the point inside.
+  virtual void plot(int x, int y, uint32_t colour) = 0;
+
+  // ---- events and keyboard (top of every pass) ----
+  // Takes one pending window event, waiting at most ms; its code or 0.
+  virtual int wait_window_event(int ms) = 0;
+  virtual int window_event() = 0;
+  // The keyboard snapshot of this pass; every key_down of the pass reads it.
+  virtual void poll_keyboard() = 0;
+  virtual int key_down(int code) = 0;
+
+  // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
+  virtual int load_sound(int id, const std::string& path) = 0;
+  // volume in percent, clamped to 0..100, -1 = unchanged. Logged in pass_log.
+  void play_sound(int id, int flags, int volume) {
+    if (pass_log.sound_count < PassLog::MAX_SOUNDS) pass_log.sounds[pass_log.sound_count++] = id;
+    start_sound(id, flags, volume);
+  }
+  virtual int load_music(int id, const std::string& path) = 0;
+  virtual void set_music_volume(int id, int percent) = 0;
+  // Plays from the current position to the song's end, once.
+  virtual void play_music(int id) = 0;
+  // Pattern now playing; MUSIC_END_POSITION once past the last order; 0 when not playing.
+  virtual int music_position(int id) = 0;
+  // Jumps to a time in ms, 0 = the start. Logged in pass_log.
+  void set_music_position(int id, int ms) {
+    pass_log.music_restart = true;
+    seek_music(id, ms);
+  }
+  virtual int music_loaded(int id) = 0;
+
+  // ---- the level file (start-up) ----
+  // Opens for reading; a missing file is created empty. Nonzero on success.
+  virtual int open_data_file(int number, const std::string& path) = 0;
+  // The next line without its line end (LF, CR or CR LF); empty text at the end of the file.
+  virtual std::string read_text_line(int number) = 0;
+  // parse_integer(read_text_line(number)) without ever holding the line in memory.
+  virtual int64_t read_integer_line(int number) = 0;
+
+  // ---- utilities ----
+  // Uniform integer in [min, max], both included; max when min > max. One draw per call.
+  virtual int random_between(int min, int max) = 0;
+
+  // ---- for the harness ----
+  virtual const Framebuffer& back_buffer() const = 0;
+  PassLog pass_log;
+
+ protected:
+  virtual void start_sound(int id, int flags, int volume) = 0;
+  virtual void seek_music(int id, int ms) = 0;
+};
+
+}  // namespace runtime

@@ -1,0 +1,20 @@
+// Start-up in its fixed order, and one pass of the frame loop.
+#pragma once
+
+#include "runtime/runtime.h"
+#include "world/game.h"
+
+namespace shell {
+
+constexpr int FRAME_RATE = 60;
+constexpr int ASK_DISPLAY_MODE = 0;  // start_up asks the player; else the answer to assume
+
+// Start-up up to the frame loop. False when the display question was answered Cancel (or
+// closed): the caller goes straight to shutdown.
+bool start_up(world::Game& game, runtime::Runtime& rt, int display_answer = ASK_DISPLAY_MODE);
+
+// One pass of the frame loop. False when the player quits (close request or Escape); nothing
+// of the pass runs after the exit test.
+bool run_frame_pass(world::Game& game, runtime::Runtime& rt);
+
+}  // namespace shell

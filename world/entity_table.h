@@ -1,0 +1,21 @@
+// The entity table's procedures: the start-up records, the spawn template and freeing slots.
+#pragma once
+
+#include "world/game.h"
+
+namespace world {
+
+// Start-up: the zero-filled table with the ship in PLAYER_SLOT and the six power-up bar items.
+// Also stores powerup_selected = 1 between the two, as the start-up order requires.
+void init_entity_table(Game& game);
+
+// Every field of the spawn template becomes 0.
+void reset_template(Game& game);
+
+// Copies the template into the lowest free slot from 1 to 1023; a full table drops it.
+void spawn_entity(Game& game);
+
+// Zeroes every field of slot clear_index, then sets clear_index to 0.
+void clear_entity(Game& game);
+
+}  // namespace world
