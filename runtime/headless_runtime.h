@@ -10,7 +10,7 @@ namespace runtime {
 
 class HeadlessRuntime : public Runtime {
  public:
-  void init_runtime() override {}
+  int init_runtime() override { return 1; }
   void shutdown_runtime() override {}
   int message_box(const std::string&, const std::string&, int) override { return ANSWER_CANCEL; }
   int open_game_window(int, int, int, int, int, const std::string&, int) override { return 1; }
@@ -34,8 +34,6 @@ class HeadlessRuntime : public Runtime {
   void plot(int, int, uint32_t) override {}
   int wait_window_event(int) override { return 0; }
   int window_event() override { return 0; }
-  void poll_keyboard() override {}
-  int key_down(int) override { return 0; }
   int load_sound(int, const std::string&) override { return 0; }
   int load_music(int, const std::string&) override { return 0; }
   void set_music_volume(int, int) override {}
@@ -46,14 +44,15 @@ class HeadlessRuntime : public Runtime {
   std::string read_text_line(int) override { return {}; }
   int64_t read_integer_line(int) override { return 0; }
   int random_between(int min, int max) override { return max; (void)min; }
-  const Framebuffer& back_buffer() const override { return buffer_; }
+  const Picture& back_buffer() const override { return buffer_; }
 
  protected:
   void start_sound(int, int, int) override {}
   void seek_music(int, int) override {}
+  KeySet read_keyboard() override { return {}; }
 
  private:
-  Framebuffer buffer_;
+  Picture buffer_;
 };
 
 }  // namespace runtime

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,13 +58,17 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r + 256u * g
 
 using Handle = std::intptr_t;  // a window, picture or drawing target; 0 = none
 
-// The back buffer: 32-bit pixels 0xAARRGGBB, row after row, alpha always 255.
-struct Framebuffer {
+// A picture in memory: 32-bit pixels 0xAARRGGBB, row after row. The back buffer is one
+// (alpha always 255), and so is every sprite and off-screen picture.
+struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+
+// One keyboard snapshot: bit c set while the key of scan code c is down.
+using KeySet = std::bitset<SCAN_CODES>;
 
 // What the game asked of the audio in the current pass; the harness traces it and clears it.
 struct PassLog {
@@ -79,8 +84,9 @@ class Runtime {
   virtual ~Runtime() = default;
 
   // ---- start and end (program entry) ----
-  // Base services, sound output, sprite display, keyboard, PNG and OGG decoders.
-  virtual void init_runtime() = 0;
+  // Base services, sound output, sprite display, keyboard, PNG and OGG decoders. Zero when no
+  // display can be had at all (no video driver): the program then says so and ends.
+  virtual int init_runtime() = 0;
   // Releases music, sounds, keyboard, display, window; called once at the end.
   virtual void shutdown_runtime() = 0;
   // Modal box; returns ANSWER_YES/NO/CANCEL (Cancel also for a closed box), ANSWER_OK for BOX_OK.
@@ -126,9 +132,10 @@ class Runtime {
   // Takes one pending window event, waiting at most ms; its code or 0.
   virtual int wait_window_event(int ms) = 0;
   virtual int window_event() = 0;
-  // The keyboard snapshot of this pass; every key_down of the pass reads it.
-  virtual void poll_keyboard() = 0;
-  virtual int key_down(int code) = 0;
+  // The keyboard snapshot of this pass; every key_down of the pass reads it. With scripted keys
+  // set (the harness's --input) the snapshot is those keys instead of the real keyboard.
+  void poll_keyboard() { snapshot_ = scripted_ ? scripted_keys_ : read_keyboard(); }
+  int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
   virtual int load_sound(int id, const std::string& path) = 0;
@@ -163,12 +170,22 @@ class Runtime {
   virtual int random_between(int min, int max) = 0;
 
   // ---- for the harness ----
-  virtual const Framebuffer& back_buffer() const = 0;
+  virtual const Picture& back_buffer() const = 0;
   PassLog pass_log;
+  // From now on every poll_keyboard takes these keys instead of the real keyboard.
+  void set_scripted_keys(const KeySet& keys) { scripted_ = true; scripted_keys_ = keys; }
+  const KeySet& keyboard_snapshot() const { return snapshot_; }
 
  protected:
   virtual void start_sound(int id, int flags, int volume) = 0;
   virtual void seek_music(int id, int ms) = 0;
+  // The real keyboard now; all keys up while the game does not have the focus.
+  virtual KeySet read_keyboard() = 0;
+
+ private:
+  KeySet snapshot_;
+  KeySet scripted_keys_;
+  bool scripted_ = false;
 };
 
 }  // namespace runtime
