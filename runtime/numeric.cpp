@@ -8,9 +8,12 @@ namespace {
 // Value of c as a digit of base, or -1.
 int digit_value(char c, unsigned base) {
   int d = -1;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
   return (d >= 0 && static_cast<unsigned>(d) < base) ? d : -1;
 }
 
@@ -27,13 +30,24 @@ void IntegerParser::feed(char c) {
       }
       [[fallthrough]];
     case Stage::AFTER_SIGN:
-      if (c == '$') { base_ = 16; stage_ = Stage::DIGITS; return; }
-      if (c == '%') { base_ = 2; stage_ = Stage::DIGITS; return; }
+      if (c == '$') {
+        base_ = 16;
+        stage_ = Stage::DIGITS;
+        return;
+      }
+      if (c == '%') {
+        base_ = 2;
+        stage_ = Stage::DIGITS;
+        return;
+      }
       stage_ = Stage::DIGITS;  // decimal: this character is the first digit, or ends the number
       [[fallthrough]];
     case Stage::DIGITS: {
       const int d = digit_value(c, base_);
-      if (d < 0) { stage_ = Stage::DONE; return; }
+      if (d < 0) {
+        stage_ = Stage::DONE;
+        return;
+      }
       accumulated_ = accumulated_ * base_ + static_cast<unsigned>(d);  // wraps modulo 2^64
       return;
     }

@@ -35,6 +35,8 @@ class IntegerParser {
  public:
   void feed(char c);
   int64_t value() const;
+  // True once the number has ended: the rest of the line cannot change the value.
+  bool done() const { return stage_ == Stage::DONE; }
 
  private:
   enum class Stage { BLANKS, AFTER_SIGN, DIGITS, DONE };

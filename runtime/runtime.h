@@ -76,7 +76,10 @@ struct PassLog {
   std::array<int, MAX_SOUNDS> sounds{};  // ids given to play_sound, in order
   int sound_count = 0;
   bool music_restart = false;  // set_music_position was called
-  void clear() { sound_count = 0; music_restart = false; }
+  void clear() {
+    sound_count = 0;
+    music_restart = false;
+  }
 };
 
 class Runtime {
@@ -173,7 +176,10 @@ class Runtime {
   virtual const Picture& back_buffer() const = 0;
   PassLog pass_log;
   // From now on every poll_keyboard takes these keys instead of the real keyboard.
-  void set_scripted_keys(const KeySet& keys) { scripted_ = true; scripted_keys_ = keys; }
+  void set_scripted_keys(const KeySet& keys) {
+    scripted_ = true;
+    scripted_keys_ = keys;
+  }
   const KeySet& keyboard_snapshot() const { return snapshot_; }
 
  protected:

@@ -1,0 +1,24 @@
+// The headless backend: message boxes to stderr, no device, no waiting.
+#include "runtime/headless_runtime.h"
+
+#include <cstdio>
+
+namespace runtime {
+
+int HeadlessRuntime::message_box(const std::string& title, const std::string& text, int style) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  constexpr int BUTTONS_MASK = 0xF;  // the low bits of a style choose its buttons
+  return (style & BUTTONS_MASK) == BOX_OK ? ANSWER_OK : ANSWER_CANCEL;
+}
+
+int HeadlessRuntime::open_windowed_screen(Handle, int, int, int w, int h) {
+  return resize_back_buffer(w, h) ? 1 : 0;
+}
+
+int HeadlessRuntime::open_fullscreen(int w, int h, int, const std::string&, bool) {
+  return resize_back_buffer(w, h) ? 1 : 0;
+}
+
+void HeadlessRuntime::flip_buffers() {}
+
+}  // namespace runtime

@@ -1,0 +1,347 @@
+// The shared software runtime: back buffer, sprite and picture stores, level-file reader and
+// random numbers. Nothing on the drawing paths allocates; every rectangle is clipped in 64 bits.
+#include "runtime/software_runtime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "runtime/numeric.h"
+#include "runtime/png_codec.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr uint32_t OPAQUE = 0xFF000000u;
+constexpr uint32_t RGB_MASK = 0x00FFFFFFu;
+constexpr size_t DATA_READ_BUFFER = size_t{1} << 20;  // the whole level in a few reads
+
+// The game packs colours as r + 256 g + 65536 b; the buffer holds 0xAARRGGBB.
+uint32_t to_argb(uint32_t colour) {
+  const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  return OPAQUE | (r << 16) | (g << 8) | b;
+}
+
+// One channel of source-over: (s a + d (255 - a)) / 255, rounded.
+uint32_t blend_channel(uint32_t s, uint32_t d, uint32_t a) {
+  const uint32_t v = s * a + d * (255 - a) + 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+// Source-over onto the opaque back buffer; the fast paths cover nearly every sprite pixel.
+void blend_pixel(uint32_t& dst, uint32_t src) {
+  const uint32_t a = src >> 24;
+  if (a == 255) {
+    dst = src;
+  } else if (a != 0) {
+    const uint32_t r = blend_channel((src >> 16) & 0xFF, (dst >> 16) & 0xFF, a);
+    const uint32_t g = blend_channel((src >> 8) & 0xFF, (dst >> 8) & 0xFF, a);
+    const uint32_t b = blend_channel(src & 0xFF, dst & 0xFF, a);
+    dst = OPAQUE | (r << 16) | (g << 8) | b;
+  }
+}
+
+// A clipped rectangle: the part of a w x h picture at (x, y) that lies on the target.
+struct Clip {
+  int64_t x_begin, x_end, y_begin, y_end;
+  bool empty() const { return x_begin >= x_end || y_begin >= y_end; }
+};
+
+Clip clip_to(const Picture& target, int x, int y, int w, int h) {
+  return {std::max<int64_t>(x, 0), std::min<int64_t>(int64_t{x} + w, target.width),
+          std::max<int64_t>(y, 0), std::min<int64_t>(int64_t{y} + h, target.height)};
+}
+
+}  // namespace
+
+// ---- the level file ------------------------------------------------------------------------
+
+// One open level file: a descriptor and a large read buffer, scanned a buffered run at a time.
+struct SoftwareRuntime::DataFile {
+  int fd;
+  std::vector<char> buffer = std::vector<char>(DATA_READ_BUFFER);
+  size_t pos = 0;
+  size_t end = 0;
+
+  explicit DataFile(int descriptor) : fd(descriptor) {}
+  ~DataFile() { ::close(fd); }
+
+  bool refill() {
+    ssize_t got;
+    do {
+      got = ::read(fd, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    pos = 0;
+    end = got > 0 ? static_cast<size_t>(got) : 0;
+    return end > 0;
+  }
+
+  // Hands each buffered run of the next line to consume(const char*, size_t), then eats the
+  // line end: LF, CR, or CR LF as one.
+  template <typename Consume>
+  void read_line(Consume consume) {
+    for (;;) {
+      if (pos == end && !refill()) return;  // end of file ends the line
+      const char* run = buffer.data() + pos;
+      const size_t available = end - pos;
+      size_t n = 0;
+      while (n < available && run[n] != '\n' && run[n] != '\r') ++n;
+      consume(run, n);
+      pos += n;
+      if (n < available) {
+        const bool carriage_return = buffer[pos++] == '\r';
+        if (carriage_return && (pos < end || refill()) && buffer[pos] == '\n') ++pos;
+        return;
+      }
+    }
+  }
+};
+
+SoftwareRuntime::SoftwareRuntime()
+    : dense_sprites_(DENSE_SPRITES),
+      random_(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())) {
+  resize_back_buffer(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT);
+}
+
+SoftwareRuntime::~SoftwareRuntime() = default;
+
+// Opens for reading only, so a level in a read-only place still loads. A missing file is
+// created empty when its folder exists; a folder or an uncreatable file fails.
+int SoftwareRuntime::open_data_file(int number, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return 0;
+  }
+  data_files_[number] = std::make_unique<DataFile>(fd);  // closes an earlier file of that number
+  return 1;
+}
+
+SoftwareRuntime::DataFile* SoftwareRuntime::data_file(int number) {
+  const auto found = data_files_.find(number);
+  return found == data_files_.end() ? nullptr : found->second.get();
+}
+
+std::string SoftwareRuntime::read_text_line(int number) {
+  std::string line;
+  if (DataFile* file = data_file(number)) {
+    file->read_line([&](const char* run, size_t n) { line.append(run, n); });
+  }
+  return line;
+}
+
+// The line streams through the parser; once the number has ended the rest is only skipped.
+int64_t SoftwareRuntime::read_integer_line(int number) {
+  IntegerParser parser;
+  if (DataFile* file = data_file(number)) {
+    file->read_line([&](const char* run, size_t n) {
+      for (size_t i = 0; i < n && !parser.done(); ++i) parser.feed(run[i]);
+    });
+  }
+  return parser.value();
+}
+
+// ---- random numbers ------------------------------------------------------------------------
+
+// One draw per call, even when min > max, so a seeded run replays exactly.
+int SoftwareRuntime::random_between(int min, int max) {
+  const uint32_t draw = random_();
+  if (min > max) return max;
+  const int64_t span = int64_t{max} - min + 1;
+  return static_cast<int>(min + static_cast<int64_t>(draw % static_cast<uint64_t>(span)));
+}
+
+// ---- back buffer and 2-D drawing -------------------------------------------------------------
+
+bool SoftwareRuntime::resize_back_buffer(int w, int h) {
+  if (w <= 0 || h <= 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE) return false;
+  screen_.width = w;
+  screen_.height = h;
+  screen_.pixels.assign(static_cast<size_t>(w) * h, OPAQUE);
+  return true;
+}
+
+void SoftwareRuntime::clear_screen(uint32_t colour) {
+  std::fill(screen_.pixels.begin(), screen_.pixels.end(), to_argb(colour));
+}
+
+int SoftwareRuntime::start_drawing(Handle target) {
+  drawing_ = (target == SCREEN_HANDLE);  // the back buffer is the only drawing target
+  return drawing_ ? 1 : 0;
+}
+
+void SoftwareRuntime::plot(int x, int y, uint32_t colour) {
+  // The game keeps its points inside; a stray one is dropped rather than written out of bounds.
+  if (!drawing_ || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return;
+  screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = to_argb(colour);
+}
+
+void SoftwareRuntime::draw_image(Handle handle, int x, int y) {
+  const Picture* picture = picture_of(handle);
+  if (!drawing_ || !picture) return;
+  const Clip c = clip_to(screen_, x, y, picture->width, picture->height);
+  if (c.empty()) return;
+  for (int64_t row = c.y_begin; row < c.y_end; ++row) {
+    const uint32_t* src = &picture->pixels[(row - y) * picture->width + (c.x_begin - x)];
+    uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
+    for (int64_t i = 0; i < c.x_end - c.x_begin; ++i) dst[i] = src[i] | OPAQUE;
+  }
+}
+
+// ---- sprites -------------------------------------------------------------------------------
+
+const SoftwareRuntime::Sprite* SoftwareRuntime::find_sprite(int id) const {
+  if (id >= 0 && id < DENSE_SPRITES) {
+    return dense_sprites_[id].present ? &dense_sprites_[id] : nullptr;
+  }
+  const auto found = other_sprites_.find(id);
+  return found == other_sprites_.end() ? nullptr : &found->second;
+}
+
+const Picture* SoftwareRuntime::sprite(int id) const {
+  const Sprite* found = find_sprite(id);
+  return found ? &found->picture : nullptr;
+}
+
+int SoftwareRuntime::fresh_sprite_id() {
+  while (find_sprite(next_fresh_sprite_)) ++next_fresh_sprite_;
+  return next_fresh_sprite_++;
+}
+
+void SoftwareRuntime::remove_sprite(int id) {
+  if (id >= 0 && id < DENSE_SPRITES) {
+    dense_sprites_[id] = Sprite{};
+  } else {
+    other_sprites_.erase(id);
+  }
+}
+
+void SoftwareRuntime::store_sprite(int id, Picture picture) {
+  Sprite& slot = (id >= 0 && id < DENSE_SPRITES) ? dense_sprites_[id] : other_sprites_[id];
+  slot.picture = std::move(picture);
+  slot.present = true;
+}
+
+// A failed load leaves the id empty. Id -1 asks for a fresh id, which is returned.
+int SoftwareRuntime::load_sprite(int id, const std::string& path, int) {
+  Picture picture;
+  if (!read_png(path, picture)) {
+    if (id != -1) remove_sprite(id);
+    return 0;
+  }
+  const int stored = (id == -1) ? fresh_sprite_id() : id;
+  store_sprite(stored, std::move(picture));
+  return id == -1 ? stored : 1;
+}
+
+// Cuts a back-buffer rectangle; pure black becomes transparent, every other pixel opaque.
+int SoftwareRuntime::grab_screen_sprite(int id, int x, int y, int w, int h, int) {
+  if (x < 0 || y < 0 || w < 0 || h < 0 || int64_t{x} + w > screen_.width ||
+      int64_t{y} + h > screen_.height) {
+    return 0;
+  }
+  Picture picture;
+  picture.width = w;
+  picture.height = h;
+  picture.pixels.resize(static_cast<size_t>(w) * h);
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) {
+      const uint32_t c = screen_.at(x + column, y + row) & RGB_MASK;
+      picture.pixels[static_cast<size_t>(row) * w + column] = (c == 0) ? 0 : (c | OPAQUE);
+    }
+  }
+  const int stored = (id == -1) ? fresh_sprite_id() : id;
+  store_sprite(stored, std::move(picture));
+  return id == -1 ? stored : 1;
+}
+
+int SoftwareRuntime::copy_sprite(int src, int dst, int) {
+  const Sprite* source = find_sprite(src);
+  if (!source) return 0;
+  const int stored = (dst == -1) ? fresh_sprite_id() : dst;
+  if (stored != src) store_sprite(stored, source->picture);  // map nodes never move
+  return dst == -1 ? stored : 1;
+}
+
+void SoftwareRuntime::draw_sprite(int id, int x, int y) {
+  const Sprite* sprite = find_sprite(id);
+  if (!sprite) return;
+  const Picture& p = sprite->picture;
+  const Clip c = clip_to(screen_, x, y, p.width, p.height);
+  if (c.empty()) return;
+  for (int64_t row = c.y_begin; row < c.y_end; ++row) {
+    const uint32_t* src = &p.pixels[(row - y) * p.width + (c.x_begin - x)];
+    uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
+    for (int64_t i = 0; i < c.x_end - c.x_begin; ++i) blend_pixel(dst[i], src[i]);
+  }
+}
+
+// ---- off-screen pictures -------------------------------------------------------------------
+
+// A failed load leaves the id without a picture, so nothing is drawn through it afterwards.
+int SoftwareRuntime::load_image(int id, const std::string& path, int) {
+  Picture picture;
+  if (!read_png(path, picture)) {
+    pictures_.erase(id);
+    return 0;
+  }
+  pictures_[id] = std::move(picture);
+  return 1;
+}
+
+// Nearest neighbour (RESIZE_RAW; the only scaling the game asks for).
+int SoftwareRuntime::resize_image(int id, int w, int h, int) {
+  const auto found = pictures_.find(id);
+  if (found == pictures_.end() || w <= 0 || h <= 0 || w > MAX_PICTURE_SIDE ||
+      h > MAX_PICTURE_SIDE) {
+    return 0;
+  }
+  const Picture& source = found->second;
+  Picture scaled;
+  scaled.width = w;
+  scaled.height = h;
+  scaled.pixels.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const int sy = static_cast<int>(int64_t{y} * source.height / h);
+    for (int x = 0; x < w; ++x) {
+      const int sx = static_cast<int>(int64_t{x} * source.width / w);
+      scaled.pixels[static_cast<size_t>(y) * w + x] = source.at(sx, sy);
+    }
+  }
+  found->second = std::move(scaled);
+  return 1;
+}
+
+Handle SoftwareRuntime::image_handle(int id) {
+  return pictures_.count(id) ? PICTURE_HANDLE_BASE + id : 0;
+}
+
+const Picture* SoftwareRuntime::picture_of(Handle handle) const {
+  const Handle id = handle - PICTURE_HANDLE_BASE;
+  if (id < INT32_MIN || id > INT32_MAX) return nullptr;
+  const auto found = pictures_.find(static_cast<int>(id));
+  return found == pictures_.end() ? nullptr : &found->second;
+}
+
+// ---- audio ---------------------------------------------------------------------------------
+
+int SoftwareRuntime::load_sound(int, const std::string&) { return 0; }
+int SoftwareRuntime::load_music(int, const std::string&) { return 0; }
+void SoftwareRuntime::set_music_volume(int, int) {}
+void SoftwareRuntime::play_music(int) {}
+int SoftwareRuntime::music_position(int) { return 0; }
+int SoftwareRuntime::music_loaded(int) { return 0; }
+void SoftwareRuntime::start_sound(int, int, int) {}
+void SoftwareRuntime::seek_music(int, int) {}
+
+void SoftwareRuntime::release_resources() { data_files_.clear(); }
+
+}  // namespace runtime
