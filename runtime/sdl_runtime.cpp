@@ -1,0 +1,336 @@
+// The SDL2 backend: window or full screen, presentation and pacing, events, keyboard, the audio
+// device and message boxes. Everything else (back buffer, sprites, decoders, mixer) is shared
+// with the headless backend.
+#include "runtime/sdl_runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "runtime/sdl_keyboard.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int SPIN_MS = 1;  // the last millisecond of a hold is spun, not slept
+constexpr int BOX_BUTTONS_MASK = 0x0F;
+constexpr int BOX_ICON_MASK = 0xF0;
+
+// Input the game reads as a keyboard state, never as events. Left in the queue they would bury
+// a close request behind them, since a pass takes at most two events.
+// clang-format off
+constexpr Uint32 UNREAD_EVENTS[] = {
+    SDL_KEYDOWN, SDL_KEYUP, SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_KEYMAPCHANGED,
+    SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+    SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_DOLLARGESTURE, SDL_MULTIGESTURE,
+    SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
+    SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
+};
+// clang-format on
+
+bool valid_window_number(int number, int count) { return number >= 0 && number < count; }
+
+bool same(const char* a, const char* b) { return SDL_strcmp(a, b) == 0; }
+
+// Drivers that run without showing anything; SDL falls back to them when no display answers,
+// so they are used only when the player names them in SDL_VIDEODRIVER.
+bool windowless_driver(const char* name) {
+  return same(name, "offscreen") || same(name, "dummy") || same(name, "evdev");
+}
+
+// Wayland is only tried where a compositor could be found: asking without one makes the
+// Wayland library print its own complaint.
+bool wayland_possible() {
+  return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("WAYLAND_SOCKET") != nullptr ||
+         SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+}
+
+// Starts the video subsystem on the first driver that shows a real display.
+bool start_video() {
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (windowless_driver(name) || (same(name, "wayland") && !wayland_possible())) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  SDL_SetError("no display found");
+  return false;
+}
+
+}  // namespace
+
+int event_code(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return EVENT_CLOSE_WINDOW;
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+    return EVENT_CLOSE_WINDOW;
+  }
+  return static_cast<int>(event.type);
+}
+
+SdlRuntime::SdlRuntime(bool paced, bool mute)
+    : paced_(paced),
+      mute_(mute),
+      silent_audio_(static_cast<size_t>(SILENT_FRAMES_PER_FLIP) * AUDIO_CHANNELS),
+      pacer_(SDL_GetPerformanceFrequency()) {
+  pacer_.set_frame_rate(frame_rate_);
+}
+
+SdlRuntime::~SdlRuntime() { shutdown_runtime(); }
+
+// ---- start and end -----------------------------------------------------------------------
+
+int SdlRuntime::init_runtime() {
+  if (video_ready_) return 1;
+  if (SDL_Init(SDL_INIT_EVENTS) != 0 || !start_video()) {
+    video_error_ = SDL_GetError();
+    SDL_Quit();
+    return 0;
+  }
+  video_ready_ = true;
+  ignore_unused_events();
+  if (!mute_) open_audio_device();
+  return 1;
+}
+
+void SdlRuntime::ignore_unused_events() {
+  for (Uint32 type : UNREAD_EVENTS) SDL_EventState(type, SDL_IGNORE);
+  SDL_StopTextInput();  // no input method between the keys and the game
+}
+
+void SdlRuntime::open_audio_device() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound output: run silent
+  SDL_AudioSpec wanted{};
+  wanted.freq = AUDIO_RATE;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = AUDIO_CHANNELS;
+  wanted.samples = AUDIO_DEVICE_FRAMES;
+  wanted.callback = &SdlRuntime::audio_callback;
+  wanted.userdata = this;
+  SDL_AudioSpec got{};
+  // No changes allowed: SDL converts to whatever the sound card really takes.
+  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  if (audio_device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(audio_device_, 0);
+}
+
+void SdlRuntime::audio_callback(void* self, Uint8* stream, int bytes) {
+  auto* runtime = static_cast<SdlRuntime*>(self);
+  const int frames = bytes / static_cast<int>(AUDIO_CHANNELS * sizeof(int16_t));
+  runtime->mix_audio(reinterpret_cast<int16_t*>(stream), frames);
+}
+
+void SdlRuntime::shutdown_runtime() {
+  if (audio_device_ != 0) {
+    SDL_CloseAudioDevice(audio_device_);  // the callback never runs again after this
+    audio_device_ = 0;
+  }
+  release_resources();  // music and sounds
+  if (!video_ready_) return;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  screen_window_ = nullptr;
+  for (SDL_Window*& window : windows_) {
+    if (window != nullptr) SDL_DestroyWindow(window);
+    window = nullptr;
+  }
+  if (fullscreen_window_ != nullptr) SDL_DestroyWindow(fullscreen_window_);
+  fullscreen_window_ = nullptr;
+  SDL_Quit();
+  video_ready_ = false;
+}
+
+int SdlRuntime::message_box(const std::string& title, const std::string& text, int style) {
+  const bool question = (style & BOX_BUTTONS_MASK) == BOX_YES_NO_CANCEL;
+  const SDL_MessageBoxButtonData question_buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ANSWER_YES, "Yes"},
+      {0, ANSWER_NO, "No"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_CANCEL, "Cancel"},
+  };
+  const SDL_MessageBoxButtonData ok_button[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, ANSWER_OK,
+       "OK"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  if ((style & BOX_ICON_MASK) == BOX_ICON_INFORMATION) box.flags |= SDL_MESSAGEBOX_INFORMATION;
+  box.window = screen_window_;
+  box.title = title.c_str();
+  box.message = text.c_str();
+  box.numbuttons = question ? 3 : 1;
+  box.buttons = question ? question_buttons : ok_button;
+
+  int answer = -1;  // a box closed without a button
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    // No box can be shown (no dialog font, say): the words go to stderr and the default
+    // button answers, as if the player had pressed Return.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    answer = ANSWER_YES;
+  }
+  if (!question) return ANSWER_OK;
+  return answer == ANSWER_YES || answer == ANSWER_NO ? answer : ANSWER_CANCEL;
+}
+
+// ---- display -----------------------------------------------------------------------------
+
+int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const std::string& title,
+                                 int /*style*/) {
+  // SDL windows carry the system menu, close and minimise boxes; without SDL_WINDOW_RESIZABLE
+  // the window manager offers neither resizing nor maximising.
+  if (!video_ready_ || !valid_window_number(number, MAX_WINDOWS)) return 0;
+  if (windows_[number] != nullptr) return 0;
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_SHOWN);
+  if (window == nullptr) return 0;
+  SDL_RaiseWindow(window);  // take the keyboard from the question box
+  windows_[number] = window;
+  return 1;
+}
+
+Handle SdlRuntime::window_handle(int number) {
+  if (!valid_window_number(number, MAX_WINDOWS)) return 0;
+  return reinterpret_cast<Handle>(windows_[number]);
+}
+
+int SdlRuntime::open_windowed_screen(Handle window, int x, int y, int w, int h) {
+  for (SDL_Window* own : windows_) {
+    if (own != nullptr && reinterpret_cast<Handle>(own) == window) {
+      return create_screen(own, x, y, w, h, true) ? 1 : 0;
+    }
+  }
+  return 0;  // not one of our windows
+}
+
+int SdlRuntime::open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) {
+  if (!video_ready_ || fullscreen_window_ != nullptr) return 0;
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                       SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN);
+  if (window == nullptr) return 0;
+  SDL_DisplayMode mode{};
+  mode.format = depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
+  mode.w = w;
+  mode.h = h;
+  mode.refresh_rate = 0;  // the display's default
+  SDL_SetWindowDisplayMode(window, &mode);
+  SDL_ShowWindow(window);
+  SDL_ShowCursor(SDL_DISABLE);
+  fullscreen_window_ = window;
+  if (!create_screen(window, 0, 0, w, h, vsync)) return 0;
+  // Where the display could not take the mode exactly, the picture keeps its proportions.
+  SDL_RenderSetLogicalSize(renderer_, w, h);
+  return 1;
+}
+
+bool SdlRuntime::create_screen(SDL_Window* window, int x, int y, int w, int h, bool vsync) {
+  if (renderer_ != nullptr || !resize_back_buffer(w, h)) return false;
+  const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, sync);
+  if (renderer_ == nullptr) return false;
+  texture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (texture_ == nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+  }
+  screen_window_ = window;
+  screen_rect_ = SDL_Rect{x, y, w, h};  // unstretched
+  return true;
+}
+
+void SdlRuntime::set_frame_rate(int fps) {
+  SoftwareRuntime::set_frame_rate(fps);
+  pacer_.set_frame_rate(fps);
+}
+
+void SdlRuntime::flip_buffers() {
+  if (fullscreen_window_ != nullptr) pump_system_messages();
+  if (screen_visible()) present();
+  if (audio_device_ == 0) advance_silent_audio();
+  if (paced_) hold_frame();
+}
+
+void SdlRuntime::pump_system_messages() {
+  // Full screen fetches no events in the frame loop; they are handled, and dropped, here.
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+  }
+}
+
+bool SdlRuntime::screen_visible() const {
+  if (texture_ == nullptr) return false;
+  if (screen_window_ != fullscreen_window_) return true;
+  // Switched away from the full-screen display: nothing is shown until the player returns.
+  return (SDL_GetWindowFlags(screen_window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+void SdlRuntime::present() {
+  const Picture& buffer = back_buffer();
+  if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
+  SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(),
+                    buffer.width * static_cast<int>(sizeof(uint32_t)));
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
+  SDL_RenderPresent(renderer_);  // at the retrace when the renderer syncs
+}
+
+void SdlRuntime::advance_silent_audio() {
+  // No device pulls the mixer, so each frame pulls 1/60 s itself: the music still reaches its
+  // end and restarts exactly as it would be heard.
+  mix_audio(silent_audio_.data(), SILENT_FRAMES_PER_FLIP);
+}
+
+void SdlRuntime::hold_frame() {
+  const uint64_t ticks_per_ms = SDL_GetPerformanceFrequency() / 1000;
+  uint64_t left = pacer_.ticks_left(SDL_GetPerformanceCounter());
+  if (left > (SPIN_MS + 1) * ticks_per_ms) {
+    SDL_Delay(static_cast<Uint32>(left / ticks_per_ms) - SPIN_MS);
+  }
+  while (pacer_.ticks_left(SDL_GetPerformanceCounter()) > 0) {
+  }
+  pacer_.end_hold(SDL_GetPerformanceCounter());
+}
+
+// ---- events and keyboard -----------------------------------------------------------------
+
+int SdlRuntime::wait_window_event(int ms) {
+  if (!video_ready_) return 0;
+  SDL_Event event;
+  return SDL_WaitEventTimeout(&event, ms) != 0 ? event_code(event) : 0;
+}
+
+int SdlRuntime::window_event() {
+  if (!video_ready_) return 0;
+  SDL_Event event;
+  return SDL_PollEvent(&event) != 0 ? event_code(event) : 0;
+}
+
+KeySet SdlRuntime::read_keyboard() {
+  // Keys pressed in other windows are none of the game's business.
+  if (screen_window_ == nullptr || SDL_GetKeyboardFocus() != screen_window_) return {};
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  return keys_from_sdl_state(state, count);
+}
+
+// ---- audio -------------------------------------------------------------------------------
+
+void SdlRuntime::mix_audio(int16_t* stereo, int frames) {
+  std::fill_n(stereo, static_cast<size_t>(frames) * AUDIO_CHANNELS, int16_t{0});
+}
+
+void SdlRuntime::lock_audio() {
+  if (audio_device_ != 0) SDL_LockAudioDevice(audio_device_);
+}
+
+void SdlRuntime::unlock_audio() {
+  if (audio_device_ != 0) SDL_UnlockAudioDevice(audio_device_);
+}
+
+}  // namespace runtime

@@ -1,0 +1,92 @@
+// The SDL2 backend: the game window or the exclusive full-screen display, presentation of the
+// shared software back buffer through one streaming texture, frame pacing, window events, the
+// keyboard, the audio device that plays the shared mixer, and message boxes.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/sdl_pacing.h"
+#include "runtime/software_runtime.h"
+
+namespace runtime {
+
+constexpr int AUDIO_RATE = 44100;                        // frames per second of the audio device
+constexpr int AUDIO_CHANNELS = 2;                        // stereo
+constexpr int AUDIO_DEVICE_FRAMES = 1024;                // frames per callback, about 23 ms
+constexpr int SILENT_FRAMES_PER_FLIP = AUDIO_RATE / 60;  // without a device: 1/60 s per flip
+
+// The code the game sees for an SDL event: EVENT_CLOSE_WINDOW for a request to close the
+// window (or to quit), the SDL event type for anything else.
+int event_code(const SDL_Event& event);
+
+class SdlRuntime : public SoftwareRuntime {
+ public:
+  // paced = false: flip_buffers never waits. mute: no audio device; the music clock still runs.
+  SdlRuntime(bool paced, bool mute);
+  ~SdlRuntime() override;
+  SdlRuntime(const SdlRuntime&) = delete;
+  SdlRuntime& operator=(const SdlRuntime&) = delete;
+
+  // Zero when no video driver can be had (no display); audio failing only makes the game silent.
+  int init_runtime() override;
+  void shutdown_runtime() override;
+  // Works before any window exists; without a display the title and text go to stderr.
+  int message_box(const std::string& title, const std::string& text, int style) override;
+
+  int open_game_window(int number, int x, int y, int w, int h, const std::string& title,
+                       int style) override;
+  Handle window_handle(int number) override;
+  int open_windowed_screen(Handle window, int x, int y, int w, int h) override;
+  int open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) override;
+  void set_frame_rate(int fps) override;
+  void flip_buffers() override;
+
+  int wait_window_event(int ms) override;
+  int window_event() override;
+
+  // Why init_runtime found no display (SDL's own words), for the program's message.
+  const std::string& video_error() const { return video_error_; }
+  // True while an audio device plays the mixer.
+  bool audio_device_open() const { return audio_device_ != 0; }
+
+ protected:
+  KeySet read_keyboard() override;
+  void lock_audio() override;
+  void unlock_audio() override;
+
+ private:
+  static constexpr int MAX_WINDOWS = 4;
+
+  static void audio_callback(void* self, Uint8* stream, int bytes);
+  // The next `frames` stereo frames of the game's sounds and music.
+  void mix_audio(int16_t* stereo, int frames);
+  void open_audio_device();
+  void ignore_unused_events();
+  bool create_screen(SDL_Window* window, int x, int y, int w, int h, bool vsync);
+  void pump_system_messages();
+  bool screen_visible() const;
+  void present();
+  void advance_silent_audio();
+  void hold_frame();
+
+  bool paced_;
+  bool mute_;
+  bool video_ready_ = false;
+  std::string video_error_;
+  std::array<SDL_Window*, MAX_WINDOWS> windows_{};  // by window number
+  SDL_Window* fullscreen_window_ = nullptr;
+  SDL_Window* screen_window_ = nullptr;  // where the back buffer is shown
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Rect screen_rect_{};
+  SDL_AudioDeviceID audio_device_ = 0;
+  std::vector<int16_t> silent_audio_;  // scratch for the mixer's clock without a device
+  FramePacer pacer_;
+};
+
+}  // namespace runtime
