@@ -1,0 +1,283 @@
+// The harness: command line, input scripts and their recording, the trace and the state dump.
+#include "shell/harness.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "shell/frame_loop.h"
+#include "world/entity_fields.h"
+
+namespace shell {
+
+namespace {
+
+constexpr char VERSION[] = "Torvane 2022 version 1.0";
+
+struct NamedKey {
+  const char* name;
+  int code;
+};
+constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},         {"A", runtime::SCAN_A},
+                                   {"S", runtime::SCAN_S},         {"D", runtime::SCAN_D},
+                                   {"E", runtime::SCAN_E},         {"SPACE", runtime::SCAN_SPACE},
+                                   {"ESCAPE", runtime::SCAN_ESCAPE}};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A key of a script line: a name or a scan code 1..255; -1 when it is neither.
+int key_code(const std::string& word) {
+  const std::string name = upper(word);
+  for (const NamedKey& key : NAMED_KEYS) {
+    if (name == key.name) return key.code;
+  }
+  if (word.empty() || word.size() > 3) return -1;
+  for (char c : word) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+  }
+  const int code = std::stoi(word);
+  return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
+}
+
+bool parse_pass(const std::string& word, uint64_t& pass) {
+  if (word.empty() || word.size() > 18) return false;
+  for (char c : word) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  pass = std::stoull(word);
+  return pass >= 1;
+}
+
+// ---- a tiny JSON writer: the numbers must come out exactly as the fields hold them ----
+
+void put(std::string& out, const char* text) { out += text; }
+
+void put_number(std::string& out, float value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));  // reads back exactly
+  out += buffer;
+}
+
+template <typename Integer>
+void put_number(std::string& out, Integer value) {
+  out += std::to_string(value);
+}
+
+template <typename Record>
+void put_fields(std::string& out, const Record& record) {
+  bool first = true;
+  world::for_each_field(record, [&](const char*, const auto& field) {
+    if (!first) out += ',';
+    first = false;
+    put_number(out, +field);  // unary + widens 8-bit fields to print as numbers
+  });
+}
+
+void put_globals(std::string& out, const world::Game& game) {
+  out += "{\"scroll_position\":";
+  put_number(out, game.scroll_position);
+  out += ",\"next_column_at\":" + std::to_string(game.next_column_at);
+  out += ",\"map_column\":" + std::to_string(game.map_column);
+  out += ",\"fire_cooldown\":" + std::to_string(game.fire_cooldown);
+  out += ",\"charge_timer\":" + std::to_string(game.charge_timer);
+  out += ",\"charge_ready\":" + std::to_string(game.charge_ready);
+  out += ",\"exhaust_counter\":" + std::to_string(game.exhaust_counter);
+  out += ",\"display_mode\":" + std::to_string(game.display_mode);
+  out += ",\"last_event\":" + std::to_string(game.last_event);
+  out += '}';
+}
+
+void put_player_stats(std::string& out, const world::PlayerStats& s) {
+  out += "{\"powerup_shown\":" + std::to_string(s.powerup_shown);
+  out += ",\"powerup_selected\":" + std::to_string(s.powerup_selected);
+  out += ",\"ship_speed\":" + std::to_string(s.ship_speed);
+  out += ",\"fire_delay\":" + std::to_string(s.fire_delay);
+  out += ",\"shot_damage\":" + std::to_string(s.shot_damage);
+  out += ",\"shot_count\":" + std::to_string(s.shot_count);
+  out += ",\"bomb_count\":" + std::to_string(s.bomb_count);
+  out += '}';
+}
+
+template <typename Array>
+void put_array(std::string& out, const Array& values) {
+  out += '[';
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    put_number(out, static_cast<int>(values[i]));
+  }
+  out += ']';
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char** argv, Options& options) {
+  CLI::App app{"Torvane 2022: a horizontally scrolling shoot-'em-up.", "torvane"};
+  app.set_version_flag("--version", VERSION);
+  auto* windowed = app.add_flag("--windowed", options.windowed,
+                                "Skip the display question: play in a window");
+  auto* fullscreen = app.add_flag("--fullscreen", options.fullscreen,
+                                  "Skip the display question: play full screen");
+  auto* headless = app.add_flag("--headless", options.headless,
+                                "No window, display, audio device or message box");
+  windowed->excludes(fullscreen);
+  headless->excludes(fullscreen);
+  app.add_option("--frames", options.frames, "Leave after N complete passes")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--seed", options.seed, "Seed of the random draws (unsigned 32-bit)");
+  app.add_option("--input", options.input, "Keyboard from a script instead of the keyboard")
+      ->check(CLI::ExistingFile);
+  app.add_option("--record", options.record, "Write the keys seen by every pass as a script");
+  app.add_option("--dump-state", options.dump_state, "At exit, write the whole state as JSON");
+  app.add_option("--trace", options.trace, "Write one JSON line per completed pass");
+  app.add_option("--screenshot", options.screenshot, "At exit, write the back buffer as PNG");
+  app.add_flag("--unpaced", options.unpaced, "Never wait for the frame pace");
+  app.add_flag("--mute", options.mute, "No audio output");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string message = e.what();
+    for (char& c : message) {
+      if (c == '\n') c = ' ';  // one line
+    }
+    std::cerr << "torvane: " << message << "\n";
+    return EXIT_USAGE;
+  }
+  return -1;
+}
+
+int display_answer(const Options& options) {
+  if (options.headless || options.windowed) return runtime::ANSWER_YES;
+  if (options.fullscreen) return runtime::ANSWER_NO;
+  return ASK_DISPLAY_MODE;
+}
+
+bool InputScript::load(const std::string& path, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = path + ":0: cannot be read";
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return parse(text.str(), path, error);
+}
+
+bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  uint64_t last_pass = 0;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const auto fail = [&](const std::string& what) {
+      error = name + ":" + std::to_string(number) + ": " + what;
+      return false;
+    };
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;  // blank
+    ScriptLine entry{};
+    if (!parse_pass(word, entry.pass)) return fail("'" + word + "' is not a pass number (1 or more)");
+    if (entry.pass <= last_pass) return fail("pass " + word + " does not come after pass " +
+                                             std::to_string(last_pass));
+    while (words >> word) {
+      const int code = key_code(word);
+      if (code < 0) return fail("unknown key '" + word + "' (W A S D E SPACE ESCAPE or 1..255)");
+      entry.keys.set(static_cast<size_t>(code));
+    }
+    last_pass = entry.pass;
+    lines_.push_back(entry);
+  }
+  return true;
+}
+
+const runtime::KeySet& InputScript::keys_for(uint64_t pass) {
+  while (next_ < lines_.size() && lines_[next_].pass <= pass) current_ = lines_[next_++].keys;
+  return current_;
+}
+
+std::string script_line(uint64_t pass, const runtime::KeySet& keys) {
+  std::string line = std::to_string(pass);
+  runtime::KeySet rest = keys;
+  for (const NamedKey& key : NAMED_KEYS) {
+    if (keys[static_cast<size_t>(key.code)]) {
+      line += std::string(" ") + key.name;
+      rest.reset(static_cast<size_t>(key.code));
+    }
+  }
+  for (int code = 1; code < runtime::SCAN_CODES; ++code) {
+    if (rest[static_cast<size_t>(code)]) line += " " + std::to_string(code);
+  }
+  return line;
+}
+
+std::string state_json(const world::Game& game, uint64_t frame) {
+  std::string out = "{\"frame\":" + std::to_string(frame) + ",\n\"globals\":";
+  put_globals(out, game);
+  put(out, ",\n\"player_stats\":");
+  put_player_stats(out, game.player_stats);
+  put(out, ",\n\"key_latch\":");
+  put_array(out, game.key_latch);
+  put(out, ",\n\"sound_cue_flags\":");
+  put_array(out, game.sound_cue_flags);
+  put(out, ",\n\"entity_fields\":[");
+  bool first = true;
+  world::for_each_field(game.entity_table[0], [&](const char* name, const auto&) {
+    if (!first) out += ',';
+    first = false;
+    out += std::string("\"") + name + "\"";
+  });
+  put(out, "],\n\"entities\":[");
+  for (int slot = 0; slot < world::ENTITY_SLOTS; ++slot) {
+    out += slot ? ",\n[" : "\n[";
+    put_fields(out, game.entity_table[slot]);
+    out += ']';
+  }
+  put(out, "]}\n");
+  return out;
+}
+
+void write_trace_json(std::string& out, const world::Game& game, uint64_t frame,
+                      const runtime::PassLog& log) {
+  out.clear();
+  out += "{\"frame\":" + std::to_string(frame) + ",\"sounds\":[";
+  for (int i = 0; i < log.sound_count; ++i) {
+    if (i) out += ',';
+    out += std::to_string(log.sounds[i]);
+  }
+  out += log.music_restart ? "],\"music_restart\":true,\"globals\":"
+                           : "],\"music_restart\":false,\"globals\":";
+  put_globals(out, game);
+  put(out, ",\"player_stats\":");
+  put_player_stats(out, game.player_stats);
+  put(out, ",\"key_latch\":");
+  put_array(out, game.key_latch);
+  put(out, ",\"live\":[");
+  bool first = true;
+  for (int slot = 0; slot < world::ENTITY_SLOTS; ++slot) {
+    const world::Entity& e = game.entity_table[slot];
+    if (e.kind == world::KIND_FREE) continue;
+    out += first ? "[" : ",[";
+    first = false;
+    out += std::to_string(slot) + ',';
+    put_fields(out, e);
+    out += ']';
+  }
+  put(out, "]}");
+}
+
+}  // namespace shell

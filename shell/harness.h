@@ -1,0 +1,75 @@
+// The harness around the frame loop: command line, input scripts, recording, trace, state dump.
+// Players and tests use it alike; the rules never see it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "world/game.h"
+
+namespace shell {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_NO_DISPLAY = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct Options {
+  bool windowed = false;    // skip the display question as if Yes had been answered
+  bool fullscreen = false;  // ... as if No had been answered
+  bool headless = false;    // no window, display, audio device or box
+  std::optional<uint64_t> frames;  // leave the loop after this many complete passes
+  std::optional<uint32_t> seed;
+  std::string input;        // keyboard script
+  std::string record;       // where to write the keys seen by every pass
+  std::string dump_state;
+  std::string trace;
+  std::string screenshot;
+  bool unpaced = false;
+  bool mute = false;
+};
+
+// Parses the command line. Returns -1 to go on, or the exit code to end with at once
+// (0 after --help or --version, EXIT_USAGE after one line on stderr for a bad option).
+int parse_command_line(int argc, char** argv, Options& options);
+
+// The answer to the display question that the options imply, or ASK_DISPLAY_MODE.
+int display_answer(const Options& options);
+
+// ---- input scripts ----
+// "PASS KEY KEY ...": from pass PASS on (1-based, strictly increasing) exactly these keys
+// are down, until the next line. '#' starts a comment; blank lines are skipped.
+struct ScriptLine {
+  uint64_t pass;
+  runtime::KeySet keys;
+};
+
+class InputScript {
+ public:
+  // Reads a script; on failure returns false with `error` = "FILE:LINE: what is wrong".
+  bool load(const std::string& path, std::string& error);
+  // Parses script text; `name` is the file name used in error messages.
+  bool parse(const std::string& text, const std::string& name, std::string& error);
+  // The keys down in the given pass (1-based). Passes are asked for in increasing order.
+  const runtime::KeySet& keys_for(uint64_t pass);
+
+ private:
+  std::vector<ScriptLine> lines_;
+  size_t next_ = 0;
+  runtime::KeySet current_;
+};
+
+// The text of one script line for these keys, named keys first ("12 W SPACE").
+std::string script_line(uint64_t pass, const runtime::KeySet& keys);
+
+// ---- state as JSON ----
+// The whole state: frame, globals, player stats, latches, cue flags and all 1025 slots.
+std::string state_json(const world::Game& game, uint64_t frame);
+// One trace line (no line end) into `out`, which keeps its capacity from pass to pass: the
+// pass's sounds and music restart, globals, stats, latches and every live slot.
+void write_trace_json(std::string& out, const world::Game& game, uint64_t frame,
+                      const runtime::PassLog& log);
+
+}  // namespace shell
