@@ -1,0 +1,24 @@
+// Lays the parsed cells onto their sheets and writes the sheets as PNG files.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "tools/sprites/sprite_source.h"
+
+namespace tools::sprites {
+
+struct BuiltSheet {
+  SheetSpec spec;
+  runtime::Picture picture;  // empty pixels are 0 (transparent black)
+};
+
+// One picture per declared sheet, in declaration order, every cell copied to its place.
+std::vector<BuiltSheet> build_sheets(const SpriteSource& source);
+
+// Writes every sheet under `run_folder` (the paths of sheets.txt are relative to it).
+// Throws SourceError naming the file that cannot be written.
+void write_sheets(const std::vector<BuiltSheet>& sheets, const std::filesystem::path& run_folder);
+
+}  // namespace tools::sprites
