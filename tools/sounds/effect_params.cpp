@@ -115,7 +115,8 @@ double layer_seconds(const LayerParams& layer) {
 
 }  // namespace
 
-EffectParams effect_from_params(const ParamFile& file, const std::string& name) {
+EffectParams effect_from_params(const ParamFile& file, const std::string& name,
+                                bool game_effect_length) {
   EffectParams effect;
   effect.name = name;
   for (const auto& section : file.sections) {
@@ -131,7 +132,7 @@ EffectParams effect_from_params(const ParamFile& file, const std::string& name) 
   if (effect.layers.empty())
     throw ParamError(file.path + ": no sound: give a wave and an envelope, or [layer] sections");
   const double seconds = effect_length_samples(effect) / static_cast<double>(SAMPLE_RATE);
-  if (seconds < MIN_LENGTH_SECONDS || seconds > MAX_LENGTH_SECONDS)
+  if (game_effect_length && (seconds < MIN_LENGTH_SECONDS || seconds > MAX_LENGTH_SECONDS))
     throw ParamError(file.path + ": the effect lasts " + std::to_string(seconds) +
                      " s; keep it between 0.1 and 1.2 s");
   return effect;

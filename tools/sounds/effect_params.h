@@ -55,7 +55,9 @@ struct EffectParams {
 };
 
 // Reads an effect from parsed text; `name` becomes EffectParams::name. Throws ParamError.
-EffectParams effect_from_params(const ParamFile& file, const std::string& name);
+// A game effect must last 0.1..1.2 s; a drum voice of the music may be shorter.
+EffectParams effect_from_params(const ParamFile& file, const std::string& name,
+                                bool game_effect_length = true);
 // Reads and checks a source file; the name is the file's stem.
 EffectParams read_effect_file(const std::string& path);
 

@@ -30,6 +30,13 @@ bool is_name(const std::string& s) {
   return true;
 }
 
+// A comment starts at a '#' that opens the line or follows a blank, so "C#4" stays a note.
+size_t comment_start(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) return i;
+  return std::string::npos;
+}
+
 std::string format_number(double v) {
   std::ostringstream out;
   out << v;
@@ -60,7 +67,7 @@ ParamFile parse_param_text(const std::string& text, const std::string& path) {
   int line = 0;
   while (std::getline(in, raw)) {
     ++line;
-    const std::string content = trim(raw.substr(0, raw.find('#')));
+    const std::string content = trim(raw.substr(0, comment_start(raw)));
     if (content.empty()) continue;
     if (content.front() == '[') {
       if (content.back() != ']')

@@ -1,5 +1,6 @@
 // Readable parameter text shared by the sound and music tools: `key = value` lines, `#`
-// comments, `[kind name]` section headers. Every error names the file and line.
+// comments (at a line's start or after a blank), `[kind name]` section headers. Every error names
+// the file and line.
 #pragma once
 
 #include <stdexcept>

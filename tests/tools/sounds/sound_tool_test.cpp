@@ -106,6 +106,11 @@ TEST(ParamText, ReadsSectionsKeysValuesAndLinesWithoutComments) {
   EXPECT_EQ(file.sections[1].entries[1].line, 6);
 }
 
+TEST(ParamText, AHashInsideAWordIsNotAComment) {
+  const auto file = parse_param_text("chord = C#4 F#4 # a sharp, then a note\n", "x.song");
+  EXPECT_EQ(file.sections[0].entries[0].value, "C#4 F#4");
+}
+
 struct BadSource {
   const char* text;
   const char* expected;  // the start of the message: file, line and what
