@@ -47,6 +47,10 @@ void lay_out_run_folder(const fs::path& dir, const RunOptions& options) {
     fs::create_directory_symlink(game_dir / "img", dir / "img");
     fs::create_directory_symlink(game_dir / "sound", dir / "sound");
   }
+  for (const auto& [path, contents] : options.files) {
+    fs::create_directories((dir / path).parent_path());
+    write_file(dir / path, contents);
+  }
 }
 
 }  // namespace

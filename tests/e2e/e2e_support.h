@@ -17,6 +17,9 @@ struct RunOptions {
   bool dump = false;                 // pass --dump-state and parse it
   bool screenshot = false;           // pass --screenshot; its path in GameRun::screenshot
   bool headless = true;              // false only for tests that check option handling
+  // Extra files written into the run folder: (path relative to it, contents). For a file
+  // under img/ or sound/ set assets = false: those folders are otherwise links to the build's.
+  std::vector<std::pair<std::string, std::string>> files;
 };
 
 struct GameRun {
