@@ -19,6 +19,7 @@ int HeadlessRuntime::open_fullscreen(int w, int h, int, const std::string&, bool
   return resize_back_buffer(w, h) ? 1 : 0;
 }
 
-void HeadlessRuntime::flip_buffers() {}
+// A null clock: each flip is one frame of a 60 Hz display, so the music moves on as in a window.
+void HeadlessRuntime::flip_buffers() { mixer().advance(MIX_RATE / HEADLESS_FRAME_RATE); }
 
 }  // namespace runtime

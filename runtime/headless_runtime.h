@@ -6,6 +6,8 @@
 
 namespace runtime {
 
+constexpr int HEADLESS_FRAME_RATE = 60;  // flips per second of music time
+
 class HeadlessRuntime : public SoftwareRuntime {
  public:
   int init_runtime() override { return 1; }

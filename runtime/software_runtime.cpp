@@ -331,17 +331,62 @@ const Picture* SoftwareRuntime::picture_of(Handle handle) const {
   return found == pictures_.end() ? nullptr : &found->second;
 }
 
-// ---- audio ---------------------------------------------------------------------------------
+// ---- audio: every call from the game reaches the mixer under the audio lock ----
 
-int SoftwareRuntime::load_sound(int, const std::string&) { return 0; }
-int SoftwareRuntime::load_music(int, const std::string&) { return 0; }
-void SoftwareRuntime::set_music_volume(int, int) {}
-void SoftwareRuntime::play_music(int) {}
-int SoftwareRuntime::music_position(int) { return 0; }
-int SoftwareRuntime::music_loaded(int) { return 0; }
-void SoftwareRuntime::start_sound(int, int, int) {}
-void SoftwareRuntime::seek_music(int, int) {}
+// Holds the backend's audio lock for one call into the mixer.
+class SoftwareRuntime::AudioLock {
+ public:
+  explicit AudioLock(SoftwareRuntime& rt) : rt_(rt) { rt_.lock_audio(); }
+  ~AudioLock() { rt_.unlock_audio(); }
 
-void SoftwareRuntime::release_resources() { data_files_.clear(); }
+ private:
+  SoftwareRuntime& rt_;
+};
+
+int SoftwareRuntime::load_sound(int id, const std::string& path) {
+  AudioLock lock(*this);
+  return mixer_.load_sound(id, path);
+}
+
+void SoftwareRuntime::start_sound(int id, int flags, int volume) {
+  AudioLock lock(*this);
+  mixer_.play_sound(id, flags, volume);
+}
+
+int SoftwareRuntime::load_music(int id, const std::string& path) {
+  AudioLock lock(*this);
+  return mixer_.load_music(id, path);
+}
+
+void SoftwareRuntime::set_music_volume(int id, int percent) {
+  AudioLock lock(*this);
+  mixer_.set_music_volume(id, percent);
+}
+
+void SoftwareRuntime::play_music(int id) {
+  AudioLock lock(*this);
+  mixer_.play_music(id);
+}
+
+int SoftwareRuntime::music_position(int id) {
+  AudioLock lock(*this);
+  return mixer_.music_position(id);
+}
+
+int SoftwareRuntime::music_loaded(int id) {
+  AudioLock lock(*this);
+  return mixer_.music_loaded(id);
+}
+
+void SoftwareRuntime::seek_music(int id, int ms) {
+  AudioLock lock(*this);
+  mixer_.seek_music(id, ms);
+}
+
+void SoftwareRuntime::release_resources() {
+  data_files_.clear();
+  AudioLock lock(*this);
+  mixer_.release();
+}
 
 }  // namespace runtime

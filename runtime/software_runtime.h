@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/audio_mixer.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -63,6 +64,9 @@ class SoftwareRuntime : public Runtime {
   const Picture& back_buffer() const override { return screen_; }
   // The sprite under id, or nullptr (tests and the harness look at sprites through this).
   const Picture* sprite(int id) const;
+  // The mixer both backends feed: the SDL audio callback calls mixer().mix() under the device
+  // lock; the headless flip_buffers calls mixer().advance().
+  AudioMixer& mixer() { return mixer_; }
 
  protected:
   void start_sound(int id, int flags, int volume) override;
@@ -72,7 +76,7 @@ class SoftwareRuntime : public Runtime {
   bool resize_back_buffer(int w, int h);
   // shutdown_runtime: closes every level file and releases sounds and music.
   void release_resources();
-  // A device backend takes its audio lock around every change to the mixer.
+  // A device backend takes its audio lock around every call into the mixer from the game.
   virtual void lock_audio() {}
   virtual void unlock_audio() {}
 
@@ -88,6 +92,7 @@ class SoftwareRuntime : public Runtime {
     Picture picture;
   };
   struct DataFile;
+  class AudioLock;
 
   const Sprite* find_sprite(int id) const;
   void store_sprite(int id, Picture picture);  // replaces any sprite under id
@@ -104,6 +109,7 @@ class SoftwareRuntime : public Runtime {
   std::unordered_map<int, Picture> pictures_;
   std::unordered_map<int, std::unique_ptr<DataFile>> data_files_;
   std::mt19937 random_;
+  AudioMixer mixer_;
 };
 
 }  // namespace runtime

@@ -1,0 +1,282 @@
+// Sound effects decoded once with vorbisfile, tracker modules rendered with libmodplug, and
+// the mix of both into 44100 Hz stereo int16 with saturation. mix() allocates nothing.
+#include "runtime/audio_mixer.h"
+
+#include <libmodplug/modplug.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int MAX_VORBIS_RATE = 192000;  // higher rates in a header are taken as garbage
+constexpr int DECODE_FRAMES = 4096;      // frames asked of vorbisfile per read
+constexpr int PERCENT = 100;
+
+int clamp_percent(int percent) { return std::clamp(percent, 0, PERCENT); }
+
+// The file's size when it is a readable file of at most `limit` bytes, else 0.
+uintmax_t bounded_file_size(const std::string& path, uintmax_t limit) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return (error || size > limit) ? 0 : size;
+}
+
+// Linear interpolation from `rate` to MIX_RATE, both channels.
+std::vector<float> resample(const std::vector<float>& stereo, long rate) {
+  const size_t in_frames = stereo.size() / 2;
+  const size_t out_frames = static_cast<size_t>(static_cast<double>(in_frames) * MIX_RATE / rate);
+  std::vector<float> out(out_frames * 2);
+  for (size_t i = 0; i < out_frames; ++i) {
+    const double at = static_cast<double>(i) * rate / MIX_RATE;
+    const size_t left = std::min(static_cast<size_t>(at), in_frames - 1);
+    const size_t right = std::min(left + 1, in_frames - 1);
+    const float t = static_cast<float>(at - static_cast<double>(left));
+    for (int c = 0; c < 2; ++c) {
+      out[i * 2 + c] = stereo[left * 2 + c] * (1.0f - t) + stereo[right * 2 + c] * t;
+    }
+  }
+  return out;
+}
+
+// Decodes a whole OGG Vorbis file to interleaved stereo floats at MIX_RATE: mono is doubled,
+// channels beyond two are dropped. False on any error or a sound longer than the limit.
+bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
+  if (bounded_file_size(path, MAX_AUDIO_FILE_BYTES) == 0) return false;
+  OggVorbis_File vorbis;
+  if (ov_fopen(path.c_str(), &vorbis) != 0) return false;
+  struct Closer {
+    OggVorbis_File* file;
+    ~Closer() { ov_clear(file); }
+  } closer{&vorbis};
+  const vorbis_info* info = ov_info(&vorbis, -1);
+  if (!info || info->channels <= 0 || info->rate <= 0 || info->rate > MAX_VORBIS_RATE) {
+    return false;
+  }
+  const long rate = info->rate;
+  const size_t max_frames = static_cast<size_t>(MAX_SOUND_SECONDS) * rate;
+  for (;;) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long frames = ov_read_float(&vorbis, &pcm, DECODE_FRAMES, &link);
+    if (frames == 0) break;
+    if (frames == OV_HOLE) continue;  // a gap in the stream: go on after it
+    if (frames < 0) return false;
+    const vorbis_info* link_info = ov_info(&vorbis, link);
+    const int channels = link_info ? link_info->channels : 1;
+    if (stereo.size() / 2 + static_cast<size_t>(frames) > max_frames) return false;
+    for (long i = 0; i < frames; ++i) {
+      stereo.push_back(pcm[0][i]);
+      stereo.push_back(channels > 1 ? pcm[1][i] : pcm[0][i]);
+    }
+  }
+  if (stereo.empty()) return false;
+  if (rate != MIX_RATE) stereo = resample(stereo, rate);
+  return true;
+}
+
+int16_t to_sample(float value) {
+  return static_cast<int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
+}
+
+// Every module is rendered as 44100 Hz 16-bit stereo and played once, without looping.
+void configure_modplug() {
+  ModPlug_Settings settings;
+  ModPlug_GetSettings(&settings);
+  settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
+  settings.mChannels = MIX_CHANNELS;
+  settings.mBits = 16;
+  settings.mFrequency = MIX_RATE;
+  settings.mResamplingMode = MODPLUG_RESAMPLE_LINEAR;
+  settings.mLoopCount = 0;
+  ModPlug_SetSettings(&settings);
+}
+
+}  // namespace
+
+struct AudioMixer::Music {
+  ModPlugFile* file = nullptr;
+  int volume = PERCENT;
+  bool playing = false;
+  bool ended = false;     // the song played past its last order
+  bool sounding = false;  // rendered since loading or the last seek: its pattern is known
+  ~Music() { ModPlug_Unload(file); }
+};
+
+AudioMixer::AudioMixer() = default;
+AudioMixer::~AudioMixer() = default;
+
+// ---- sound effects ---------------------------------------------------------------------------
+
+int AudioMixer::load_sound(int id, const std::string& path) {
+  stop_instances(id);  // they point into the sound being replaced
+  sounds_.erase(id);
+  std::vector<float> stereo;
+  if (!decode_vorbis(path, stereo)) return 0;
+  auto sound = std::make_unique<Sound>();
+  sound->samples.resize(stereo.size());
+  std::transform(stereo.begin(), stereo.end(), sound->samples.begin(), to_sample);
+  sounds_[id] = std::move(sound);
+  return 1;
+}
+
+void AudioMixer::stop_instances(int id) {
+  for (Instance& instance : instances_) {
+    if (instance.sound && instance.id == id) instance.sound = nullptr;
+  }
+}
+
+// A free instance, or else the one that has sounded longest.
+AudioMixer::Instance& AudioMixer::free_instance() {
+  Instance* oldest = &instances_[0];
+  for (Instance& instance : instances_) {
+    if (!instance.sound) return instance;
+    if (instance.started < oldest->started) oldest = &instance;
+  }
+  return *oldest;
+}
+
+void AudioMixer::play_sound(int id, int flags, int volume) {
+  const auto found = sounds_.find(id);
+  if (found == sounds_.end()) return;
+  Sound& sound = *found->second;
+  if (volume != -1) sound.volume = clamp_percent(volume);
+  if (!(flags & SOUND_MULTIPLE)) stop_instances(id);
+  Instance& instance = free_instance();
+  instance = Instance{&sound, id, 0, sound.volume, (flags & SOUND_LOOP) != 0, ++start_counter_};
+}
+
+int AudioMixer::playing_instances(int id) const {
+  return static_cast<int>(std::count_if(instances_.begin(), instances_.end(),
+                                        [id](auto& i) { return i.sound && i.id == id; }));
+}
+
+// ---- music -----------------------------------------------------------------------------------
+
+AudioMixer::Music* AudioMixer::music(int id) const {
+  const auto found = musics_.find(id);
+  return found == musics_.end() ? nullptr : found->second.get();
+}
+
+int AudioMixer::load_music(int id, const std::string& path) {
+  musics_.erase(id);
+  const uintmax_t size = bounded_file_size(path, MAX_AUDIO_FILE_BYTES);
+  if (size == 0) return 0;
+  std::vector<char> bytes(size);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return 0;
+  configure_modplug();  // the settings are libmodplug's own globals, read at load
+  ModPlugFile* file = ModPlug_Load(bytes.data(), static_cast<int>(size));
+  if (!file) return 0;
+  auto loaded = std::make_unique<Music>();
+  loaded->file = file;
+  musics_[id] = std::move(loaded);
+  return 1;
+}
+
+int AudioMixer::music_loaded(int id) const { return music(id) ? 1 : 0; }
+
+void AudioMixer::set_music_volume(int id, int percent) {
+  if (Music* m = music(id)) m->volume = clamp_percent(percent);
+}
+
+void AudioMixer::play_music(int id) {
+  if (Music* m = music(id)) m->playing = true;
+}
+
+int AudioMixer::music_position(int id) const {
+  const Music* m = music(id);
+  if (!m || !m->playing) return 0;
+  if (m->ended) return MUSIC_END_POSITION;
+  // Until the first row is rendered libmodplug still reports the pattern of before the seek
+  // (the end marker after a song has ended), so a song about to start reads as not playing.
+  if (!m->sounding) return 0;
+  return ModPlug_GetCurrentPattern(m->file);
+}
+
+void AudioMixer::seek_music(int id, int ms) {
+  Music* m = music(id);
+  if (!m) return;
+  // ModPlug_Seek scales by the song's length in whole seconds, which is 0 for a song shorter
+  // than a second; such a song can only go back to its first order.
+  if (ModPlug_GetLength(m->file) > 0) {
+    ModPlug_Seek(m->file, std::max(ms, 0));
+  } else {
+    ModPlug_SeekOrder(m->file, 0);
+  }
+  m->ended = false;
+  m->sounding = false;
+}
+
+void AudioMixer::release() {
+  for (Instance& instance : instances_) instance.sound = nullptr;
+  sounds_.clear();
+  musics_.clear();
+}
+
+// ---- the mix ---------------------------------------------------------------------------------
+
+void AudioMixer::mix(int16_t* out, int frames) {
+  while (frames > 0) {
+    const int n = std::min(frames, MIX_CHUNK);
+    mix_chunk(out, n);
+    out += n * MIX_CHANNELS;
+    frames -= n;
+  }
+}
+
+void AudioMixer::advance(int frames) {
+  while (frames > 0) {
+    const int n = std::min(frames, MIX_CHUNK);
+    mix_chunk(scratch_.data(), n);
+    frames -= n;
+  }
+}
+
+void AudioMixer::mix_chunk(int16_t* out, int frames) {
+  const int samples = frames * MIX_CHANNELS;
+  std::fill_n(accumulator_.begin(), samples, 0);
+  for (Instance& instance : instances_) {
+    if (!instance.sound) continue;
+    const std::vector<int16_t>& source = instance.sound->samples;
+    const size_t total = source.size() / MIX_CHANNELS;
+    int done = 0;
+    while (done < frames && instance.sound) {
+      if (instance.frame >= total) {
+        if (!instance.loop) {
+          instance.sound = nullptr;
+          break;
+        }
+        instance.frame = 0;
+      }
+      const int n = static_cast<int>(std::min<size_t>(frames - done, total - instance.frame));
+      const int16_t* from = &source[instance.frame * MIX_CHANNELS];
+      int32_t* to = &accumulator_[static_cast<size_t>(done) * MIX_CHANNELS];
+      for (int i = 0; i < n * MIX_CHANNELS; ++i) to[i] += from[i] * instance.volume / PERCENT;
+      done += n;
+      instance.frame += n;
+    }
+    if (instance.sound && !instance.loop && instance.frame >= total) instance.sound = nullptr;
+  }
+  for (auto& [id, m] : musics_) {
+    if (!m->playing || m->ended) continue;
+    const int bytes = samples * static_cast<int>(sizeof(int16_t));
+    int16_t rendered[MIX_CHUNK * MIX_CHANNELS];  // on the stack: the audio thread never allocates
+    const int got = ModPlug_Read(m->file, rendered, bytes);
+    if (got < bytes) m->ended = true;  // past the last order: the song is over
+    if (got > 0) m->sounding = true;
+    const int got_samples = std::max(got, 0) / static_cast<int>(sizeof(int16_t));
+    for (int i = 0; i < got_samples; ++i) accumulator_[i] += rendered[i] * m->volume / PERCENT;
+  }
+  for (int i = 0; i < samples; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(accumulator_[i], -32768, 32767));
+  }
+}
+
+}  // namespace runtime

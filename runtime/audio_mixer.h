@@ -1,0 +1,92 @@
+// The game's audio without a device: sound effects decoded into memory, a fixed pool of
+// playing instances, tracker modules rendered by libmodplug, all mixed to 44100 Hz stereo.
+// The SDL backend calls mix() from its audio callback; the headless backend calls advance().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace runtime {
+
+constexpr int MIX_RATE = 44100;                        // output frames per second
+constexpr int MIX_CHANNELS = 2;                        // interleaved left, right
+constexpr int MAX_SOUND_INSTANCES = 32;                // sounds that can sound at once
+constexpr uintmax_t MAX_AUDIO_FILE_BYTES = 32u << 20;  // larger sound or module files are refused
+constexpr int MAX_SOUND_SECONDS = 60;                  // longer decoded sounds are refused
+
+// Every call but mix() and advance() comes from the game thread (asset loading,
+// play_sound_cues, keep_music_playing); a device backend holds its audio lock around each.
+class AudioMixer {
+ public:
+  AudioMixer();
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // ---- sound effects (asset loading, play_sound_cues) ----
+  // Decodes an OGG Vorbis file fully, as 44100 Hz stereo; replaces any sound under id.
+  // Nonzero on success; 0 for a missing, oversized, too long or undecodable file.
+  int load_sound(int id, const std::string& path);
+  // flags: SOUND_LOOP loops; SOUND_MULTIPLE adds an overlapping instance, otherwise the
+  // sound's instances stop and it starts again. volume in percent, clamped to 0..100;
+  // -1 keeps the sound's volume. A full pool gives the oldest instance to the new one.
+  void play_sound(int id, int flags, int volume);
+  int playing_instances(int id) const;  // how many instances of id are sounding
+
+  // ---- music (asset loading, keep_music_playing) ----
+  // A tracker module through libmodplug; replaces any module under id. 0 on failure.
+  int load_music(int id, const std::string& path);
+  int music_loaded(int id) const;
+  void set_music_volume(int id, int percent);  // clamped to 0..100
+  // Plays from the current position to the song's end, once (no looping).
+  void play_music(int id);
+  // The pattern now playing; MUSIC_END_POSITION once the song has played past its last
+  // order; 0 when not playing or no module.
+  int music_position(int id) const;
+  // Jumps to a time in ms (0 = the start); a song that had ended can play again.
+  void seek_music(int id, int ms);
+
+  // Drops every sound and module (shutdown).
+  void release();
+
+  // ---- the audio side ----
+  // Writes `frames` frames of interleaved stereo int16, mixing every instance and every
+  // playing module with saturation. Never allocates.
+  void mix(int16_t* out, int frames);
+  // Mixes and discards `frames` frames: time passing without a device (headless flips).
+  void advance(int frames);
+
+ private:
+  struct Sound {
+    std::vector<int16_t> samples;  // interleaved stereo, 44100 Hz
+    int volume = 100;              // percent, for the instances it starts
+  };
+  struct Instance {
+    const Sound* sound = nullptr;  // nullptr = free
+    int id = 0;
+    size_t frame = 0;  // next frame to play
+    int volume = 100;  // percent
+    bool loop = false;
+    uint64_t started = 0;  // start order, to find the oldest
+  };
+  struct Music;
+  static constexpr int MIX_CHUNK = 1024;  // frames mixed per step
+
+  void stop_instances(int id);
+  Instance& free_instance();
+  void mix_chunk(int16_t* out, int frames);
+  Music* music(int id) const;
+
+  std::unordered_map<int, std::unique_ptr<Sound>> sounds_;
+  std::array<Instance, MAX_SOUND_INSTANCES> instances_{};
+  uint64_t start_counter_ = 0;
+  std::unordered_map<int, std::unique_ptr<Music>> musics_;
+  std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
+  std::array<int16_t, MIX_CHUNK * MIX_CHANNELS> scratch_{};
+};
+
+}  // namespace runtime

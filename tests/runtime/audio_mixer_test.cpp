@@ -1,0 +1,335 @@
+// The mixer: OGG sounds decoded into memory, overlapping and restarting instances, volume,
+// looping, saturation, and a tracker module's pattern position, end and restart.
+#include "runtime/audio_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "audio_fixtures.h"
+#include "runtime/headless_runtime.h"
+#include "temp_dir.h"
+
+namespace {
+
+using runtime::AudioMixer;
+using runtime::MIX_RATE;
+using runtime::SOUND_LOOP;
+using runtime::SOUND_MULTIPLE;
+using runtime_test::TempDir;
+using runtime_test::tone;
+using runtime_test::write_file;
+using runtime_test::write_ogg;
+
+constexpr int TONE_FRAMES = 4410;  // 0.1 s at 44100 Hz
+
+std::vector<int16_t> mix(AudioMixer& mixer, int frames) {
+  std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+  mixer.mix(out.data(), frames);
+  return out;
+}
+
+bool silent(const std::vector<int16_t>& samples) {
+  return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
+}
+
+// Frames an instance of `id` sounds for, counted by mixing until it is gone.
+int sounding_frames(AudioMixer& mixer, int id, int limit) {
+  mixer.play_sound(id, 0, 100);
+  int frames = 0;
+  while (mixer.playing_instances(id) > 0 && frames < limit) {
+    mix(mixer, 1);
+    ++frames;
+  }
+  return frames;
+}
+
+class AudioMixerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(write_ogg(dir.file("tone.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.5f)));
+    ASSERT_NE(mixer.load_sound(1, dir.file("tone.ogg")), 0);
+  }
+  TempDir dir;
+  AudioMixer mixer;
+};
+
+TEST_F(AudioMixerTest, DecodedSoundLastsAsLongAsItsFile) {
+  EXPECT_EQ(sounding_frames(mixer, 1, 10 * TONE_FRAMES), TONE_FRAMES);
+}
+
+TEST_F(AudioMixerTest, MonoAtHalfRateIsResampledToStereo) {
+  ASSERT_TRUE(write_ogg(dir.file("mono.ogg"), 1, 22050, tone(1, 22050, 2205, 0.5f)));
+  ASSERT_NE(mixer.load_sound(2, dir.file("mono.ogg")), 0);
+  EXPECT_NEAR(sounding_frames(mixer, 2, 10 * TONE_FRAMES), TONE_FRAMES, 2);
+  mixer.play_sound(2, 0, 100);
+  const std::vector<int16_t> out = mix(mixer, 1000);
+  EXPECT_FALSE(silent(out));
+  for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]);
+}
+
+TEST_F(AudioMixerTest, MultipleOverlapsAndPlainPlayRestarts) {
+  mixer.play_sound(1, 0, 100);
+  const std::vector<int16_t> first = mix(mixer, 500);
+  mixer.play_sound(1, 0, 100);  // restarts: the same first 500 frames again, alone
+  EXPECT_EQ(mixer.playing_instances(1), 1);
+  EXPECT_EQ(mix(mixer, 500), first);
+
+  AudioMixer other;
+  ASSERT_NE(other.load_sound(1, dir.file("tone.ogg")), 0);
+  other.play_sound(1, SOUND_MULTIPLE, 100);
+  other.play_sound(1, SOUND_MULTIPLE, 100);
+  EXPECT_EQ(other.playing_instances(1), 2);
+  const std::vector<int16_t> doubled = mix(other, 500);
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(doubled[i], std::clamp(2 * first[i], -32768, 32767)) << i;
+  }
+}
+
+TEST_F(AudioMixerTest, VolumeScalesAndMinusOneKeepsIt) {
+  mixer.play_sound(1, 0, 100);
+  const std::vector<int16_t> full = mix(mixer, 500);
+  mixer.play_sound(1, 0, 30);
+  const std::vector<int16_t> thirty = mix(mixer, 500);
+  mixer.play_sound(1, 0, -1);
+  EXPECT_EQ(mix(mixer, 500), thirty);
+  for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(thirty[i], full[i] * 30 / 100);
+  mixer.play_sound(1, 0, 250);  // clamped to 100
+  EXPECT_EQ(mix(mixer, 500), full);
+  mixer.play_sound(1, 0, -7);  // clamped to 0
+  EXPECT_TRUE(silent(mix(mixer, 500)));
+}
+
+TEST_F(AudioMixerTest, LoopFlagKeepsTheSoundGoing) {
+  mixer.play_sound(1, SOUND_LOOP, 100);
+  mix(mixer, 3 * TONE_FRAMES + 17);
+  EXPECT_EQ(mixer.playing_instances(1), 1);
+  EXPECT_FALSE(silent(mix(mixer, 200)));
+}
+
+TEST_F(AudioMixerTest, FullPoolTakesOverTheOldestAndMixSaturates) {
+  ASSERT_TRUE(write_ogg(dir.file("loud.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.9f)));
+  ASSERT_NE(mixer.load_sound(3, dir.file("loud.ogg")), 0);
+  mixer.play_sound(3, 0, 100);
+  const std::vector<int16_t> single = mix(mixer, 2000);
+  mixer.play_sound(3, 0, 100);  // restart the single one, then pile on
+  for (int i = 1; i < 2 * runtime::MAX_SOUND_INSTANCES; ++i)
+    mixer.play_sound(3, SOUND_MULTIPLE, 100);
+  EXPECT_EQ(mixer.playing_instances(3), runtime::MAX_SOUND_INSTANCES);
+  const std::vector<int16_t> piled = mix(mixer, 2000);
+  for (size_t i = 0; i < single.size(); ++i) {
+    if (single[i] > 2000) {
+      ASSERT_EQ(piled[i], 32767) << i;
+    } else if (single[i] < -2000) {
+      ASSERT_EQ(piled[i], -32768) << i;
+    }
+  }
+}
+
+TEST_F(AudioMixerTest, UnknownSoundDoesNothing) {
+  mixer.play_sound(9, SOUND_MULTIPLE, 100);
+  EXPECT_EQ(mixer.playing_instances(9), 0);
+  EXPECT_TRUE(silent(mix(mixer, 100)));
+}
+
+TEST_F(AudioMixerTest, BrokenSoundFilesAreRefused) {
+  const std::string good = runtime_test::read_file(dir.file("tone.ogg"));
+  std::mt19937 random(3);
+  std::string noise(20000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::pair<const char*, std::string> files[] = {
+      {"empty", ""},
+      {"random bytes", noise},
+      {"text", "not a sound\n"},
+      {"ogg header then noise", good.substr(0, 60) + noise},
+      {"first page only", good.substr(0, 200)},
+  };
+  for (const auto& [name, bytes] : files) {
+    write_file(dir.file("bad.ogg"), bytes);
+    EXPECT_EQ(mixer.load_sound(4, dir.file("bad.ogg")), 0) << name;
+    EXPECT_EQ(mixer.playing_instances(4), 0);
+  }
+  EXPECT_EQ(mixer.load_sound(4, dir.file("missing.ogg")), 0);
+  EXPECT_EQ(mixer.load_sound(4, dir.path().string()), 0);
+
+  write_file(dir.file("cut.ogg"), good.substr(0, good.size() * 2 / 3));
+  if (mixer.load_sound(4, dir.file("cut.ogg")) != 0) {  // a cut file may keep what it holds
+    EXPECT_LT(sounding_frames(mixer, 4, 10 * TONE_FRAMES), TONE_FRAMES);
+  }
+}
+
+TEST_F(AudioMixerTest, FailedLoadRemovesTheOldSoundAndItsInstances) {
+  mixer.play_sound(1, SOUND_LOOP, 100);
+  EXPECT_EQ(mixer.load_sound(1, dir.file("missing.ogg")), 0);
+  EXPECT_EQ(mixer.playing_instances(1), 0);
+  mixer.play_sound(1, 0, 100);
+  EXPECT_TRUE(silent(mix(mixer, 100)));
+}
+
+TEST_F(AudioMixerTest, SoundsLongerThanAMinuteAreRefused) {
+  const long rate = 8000;
+  ASSERT_TRUE(write_ogg(dir.file("long.ogg"), 1, rate, std::vector<float>(61 * rate, 0.0f)));
+  EXPECT_EQ(mixer.load_sound(5, dir.file("long.ogg")), 0);
+  ASSERT_TRUE(write_ogg(dir.file("minute.ogg"), 1, rate, std::vector<float>(59 * rate, 0.0f)));
+  EXPECT_NE(mixer.load_sound(5, dir.file("minute.ogg")), 0);
+}
+
+TEST_F(AudioMixerTest, ReleaseSilencesEverything) {
+  mixer.play_sound(1, SOUND_LOOP, 100);
+  mixer.release();
+  EXPECT_EQ(mixer.playing_instances(1), 0);
+  EXPECT_TRUE(silent(mix(mixer, 100)));
+}
+
+}  // namespace
+
+namespace {
+
+using runtime::HeadlessRuntime;
+using runtime::MUSIC_END_POSITION;
+using runtime_test::impulse_module;
+
+// The distinct positions the runtime reports, flip after flip, until the end or `limit`.
+struct Playback {
+  std::vector<int> positions;
+  int flips_to_end = -1;
+};
+
+Playback play_through(HeadlessRuntime& rt, int limit) {
+  Playback playback;
+  for (int flip = 0; flip < limit; ++flip) {
+    const int position = rt.music_position(1);
+    if (playback.positions.empty() || playback.positions.back() != position) {
+      playback.positions.push_back(position);
+    }
+    if (position == MUSIC_END_POSITION) {
+      playback.flips_to_end = flip;
+      break;
+    }
+    rt.flip_buffers();
+  }
+  return playback;
+}
+
+class ModuleTest : public testing::Test {
+ protected:
+  void load(const std::vector<uint8_t>& orders, int patterns, int rows) {
+    write_file(dir.file("song.it"), impulse_module(orders, patterns, rows));
+    ASSERT_NE(rt.load_music(1, dir.file("song.it")), 0);
+  }
+  TempDir dir;
+  HeadlessRuntime rt;
+};
+
+// Orders 2, 1 of 8 rows at 120 ms a row: 0.96 s per pattern, about 115 flips in all.
+TEST_F(ModuleTest, PositionFollowsThePatternsThenReportsTheEnd) {
+  load({2, 1}, 3, 8);
+  EXPECT_NE(rt.music_loaded(1), 0);
+  EXPECT_EQ(rt.music_loaded(2), 0);
+  EXPECT_EQ(rt.music_position(1), 0);  // loaded, not playing
+  rt.flip_buffers();
+  EXPECT_EQ(rt.music_position(1), 0);
+  rt.set_music_volume(1, 20);
+  rt.play_music(1);
+  EXPECT_EQ(rt.music_position(1), 0);  // nothing rendered yet
+  rt.flip_buffers();
+  const Playback playback = play_through(rt, 600);
+  EXPECT_EQ(playback.positions, (std::vector<int>{2, 1, MUSIC_END_POSITION}));
+  EXPECT_NEAR(playback.flips_to_end, 114, 8);
+  for (int flip = 0; flip < 30; ++flip) rt.flip_buffers();
+  EXPECT_EQ(rt.music_position(1), MUSIC_END_POSITION);  // it stays over until restarted
+}
+
+TEST_F(ModuleTest, SeekToTheStartAndPlayRestartsAfterTheEnd) {
+  load({2, 1}, 3, 8);
+  rt.play_music(1);
+  ASSERT_EQ(play_through(rt, 600).positions.back(), MUSIC_END_POSITION);
+  rt.pass_log.clear();
+  rt.set_music_position(1, 0);
+  EXPECT_TRUE(rt.pass_log.music_restart);
+  rt.play_music(1);
+  EXPECT_EQ(rt.music_position(1), 0);  // about to start, no longer over
+  rt.flip_buffers();
+  const Playback again = play_through(rt, 600);
+  EXPECT_EQ(again.positions, (std::vector<int>{2, 1, MUSIC_END_POSITION}));
+  EXPECT_NEAR(again.flips_to_end, 114, 8);
+}
+
+TEST_F(ModuleTest, ASongShorterThanASecondAlsoRestarts) {
+  load({1}, 2, 4);
+  rt.play_music(1);
+  rt.flip_buffers();
+  ASSERT_EQ(play_through(rt, 600).positions, (std::vector<int>{1, MUSIC_END_POSITION}));
+  rt.set_music_position(1, 0);
+  rt.play_music(1);
+  rt.flip_buffers();
+  EXPECT_EQ(play_through(rt, 600).positions, (std::vector<int>{1, MUSIC_END_POSITION}));
+}
+
+TEST_F(ModuleTest, MusicIsHeardAtItsVolumeUntilTheEnd) {
+  load({2, 1}, 3, 8);
+  AudioMixer& mixer = rt.mixer();
+  mixer.play_music(1);
+  std::vector<int16_t> out(2 * 4410);
+  mixer.mix(out.data(), 4410);
+  EXPECT_FALSE(silent(out));
+  mixer.set_music_volume(1, 0);
+  mixer.mix(out.data(), 4410);
+  EXPECT_TRUE(silent(out));
+  mixer.set_music_volume(1, 100);
+  while (mixer.music_position(1) != MUSIC_END_POSITION) mixer.mix(out.data(), 4410);
+  mixer.mix(out.data(), 4410);  // what is left of the last row's sound
+  mixer.mix(out.data(), 4410);
+  EXPECT_TRUE(silent(out));
+}
+
+TEST_F(ModuleTest, UnknownOrMissingModuleIsHarmless) {
+  EXPECT_EQ(rt.music_loaded(1), 0);
+  EXPECT_EQ(rt.music_position(1), 0);
+  rt.set_music_position(1, 0);
+  rt.play_music(1);
+  rt.set_music_volume(1, 20);
+  rt.flip_buffers();
+  EXPECT_EQ(rt.music_position(1), 0);
+  EXPECT_EQ(rt.load_music(1, dir.file("missing.it")), 0);
+  EXPECT_EQ(rt.music_loaded(1), 0);
+}
+
+TEST_F(ModuleTest, BrokenModulesAreRefused) {
+  const std::string good = impulse_module({2, 1}, 3, 8);
+  std::mt19937 random(5);
+  std::string noise(5000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::pair<const char*, std::string> files[] = {
+      {"empty", ""},
+      {"magic only", "IMPM"},
+      {"random bytes", noise},
+      {"header cut short", good.substr(0, 100)},
+  };
+  for (const auto& [name, bytes] : files) {
+    write_file(dir.file("bad.it"), bytes);
+    EXPECT_EQ(rt.load_music(1, dir.file("bad.it")), 0) << name;
+    EXPECT_EQ(rt.music_loaded(1), 0) << name;
+  }
+  // Cut anywhere after the header, the file must never bring the mixer down.
+  for (size_t cut = 0xC0; cut < good.size(); cut += 37) {
+    write_file(dir.file("cut.it"), good.substr(0, cut));
+    if (rt.load_music(1, dir.file("cut.it")) != 0) {
+      rt.play_music(1);
+      for (int flip = 0; flip < 10; ++flip) rt.flip_buffers();
+    }
+  }
+}
+
+TEST_F(ModuleTest, FilesAboveTheSizeLimitAreRefused) {
+  std::string big = impulse_module({2, 1}, 3, 8);
+  big.resize(runtime::MAX_AUDIO_FILE_BYTES + 1, '\0');
+  write_file(dir.file("big.it"), big);
+  EXPECT_EQ(rt.load_music(1, dir.file("big.it")), 0);
+  write_file(dir.file("big.ogg"), big);
+  EXPECT_EQ(rt.load_sound(1, dir.file("big.ogg")), 0);
+}
+
+}  // namespace
