@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "runtime/numeric.h"
 #include "runtime/png_codec.h"
@@ -62,11 +63,16 @@ Clip clip_to(const Picture& target, int x, int y, int w, int h) {
 // ---- the level file ------------------------------------------------------------------------
 
 // One open level file: a descriptor and a large read buffer, scanned a buffered run at a time.
+// The next LF and CR of the buffer are found with memchr and remembered, so each byte is
+// searched once however long or short the lines are.
 struct SoftwareRuntime::DataFile {
+  static constexpr size_t UNKNOWN = SIZE_MAX;
   int fd;
   std::vector<char> buffer = std::vector<char>(DATA_READ_BUFFER);
   size_t pos = 0;
   size_t end = 0;
+  size_t next_lf = UNKNOWN;
+  size_t next_cr = UNKNOWN;
 
   explicit DataFile(int descriptor) : fd(descriptor) {}
   ~DataFile() { ::close(fd); }
@@ -78,7 +84,17 @@ struct SoftwareRuntime::DataFile {
     } while (got < 0 && errno == EINTR);
     pos = 0;
     end = got > 0 ? static_cast<size_t>(got) : 0;
+    next_lf = next_cr = UNKNOWN;
     return end > 0;
+  }
+
+  // Index of the first c at or after pos in the buffer, or end.
+  size_t next(char c, size_t& cached) {
+    if (cached == UNKNOWN || cached < pos) {
+      const void* found = std::memchr(buffer.data() + pos, c, end - pos);
+      cached = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer.data()) : end;
+    }
+    return cached;
   }
 
   // Hands each buffered run of the next line to consume(const char*, size_t), then eats the
@@ -87,13 +103,10 @@ struct SoftwareRuntime::DataFile {
   void read_line(Consume consume) {
     for (;;) {
       if (pos == end && !refill()) return;  // end of file ends the line
-      const char* run = buffer.data() + pos;
-      const size_t available = end - pos;
-      size_t n = 0;
-      while (n < available && run[n] != '\n' && run[n] != '\r') ++n;
-      consume(run, n);
-      pos += n;
-      if (n < available) {
+      const size_t line_end = std::min(next('\n', next_lf), next('\r', next_cr));
+      consume(buffer.data() + pos, line_end - pos);
+      pos = line_end;
+      if (line_end < end) {
         const bool carriage_return = buffer[pos++] == '\r';
         if (carriage_return && (pos < end || refill()) && buffer[pos] == '\n') ++pos;
         return;
