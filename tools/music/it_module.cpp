@@ -157,7 +157,7 @@ bool is_empty(const ItCell& cell) {
 }
 
 std::vector<uint8_t> pack_pattern(const ItPattern& pattern) {
-  require(pattern.rows >= 1 && pattern.rows <= 200, "a pattern has not 1..200 rows");
+  require(pattern.rows >= MIN_ROWS && pattern.rows <= MAX_ROWS, "a pattern has not 32..200 rows");
   require(pattern.channels <= MAX_CHANNELS, "a pattern has more than 64 channels");
   require(pattern.cells.size() == static_cast<size_t>(pattern.rows * pattern.channels),
           "a pattern's cells do not match its size");

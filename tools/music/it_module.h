@@ -9,6 +9,8 @@
 namespace tools::music {
 
 constexpr int MAX_CHANNELS = 64;
+constexpr int MIN_ROWS = 32;  // pattern lengths every tracker accepts
+constexpr int MAX_ROWS = 200;
 constexpr int NO_NOTE = -1;    // a cell without a note
 constexpr int NO_VOLUME = -1;  // a cell without a volume-column value
 constexpr int NOTE_OFF = 255;  // releases the note (envelope past sustain, fade-out)

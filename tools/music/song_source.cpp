@@ -90,7 +90,7 @@ void read_song(Context& c, const ParamSection& s) {
     if (e.key == "title") m.title = e.value;
     if (e.key == "tempo") m.tempo = static_cast<uint8_t>(sounds::read_integer(c.file, e, 32, 255));
     if (e.key == "speed") m.speed = static_cast<uint8_t>(sounds::read_integer(c.file, e, 1, 31));
-    if (e.key == "rows") c.default_rows = sounds::read_integer(c.file, e, 1, 200);
+    if (e.key == "rows") c.default_rows = sounds::read_integer(c.file, e, MIN_ROWS, MAX_ROWS);
     if (e.key == "global_volume")
       m.global_volume = static_cast<uint8_t>(sounds::read_integer(c.file, e, 0, 128));
     if (e.key == "mix_volume")
@@ -235,7 +235,7 @@ void read_pattern(Context& c, const ParamSection& s) {
       if (!seen.insert(e.key).second) fail(c, e.line, "'" + e.key + "' is given twice");
     }
     if (e.key == "rows") {
-      p.rows = sounds::read_integer(c.file, e, 1, 200);
+      p.rows = sounds::read_integer(c.file, e, MIN_ROWS, MAX_ROWS);
     } else if (e.key == "like") {
       p.like = e.value;
       p.like_line = e.line;
@@ -245,7 +245,7 @@ void read_pattern(Context& c, const ParamSection& s) {
         if (colon == std::string::npos) fail(c, e.line, "'tempo' needs ROW:TEMPO marks");
         const ParamEntry row{"tempo row", mark.substr(0, colon), e.line};
         const ParamEntry tempo{"tempo", mark.substr(colon + 1), e.line};
-        p.tempo_marks.emplace_back(sounds::read_integer(c.file, row, 0, 199),
+        p.tempo_marks.emplace_back(sounds::read_integer(c.file, row, 0, MAX_ROWS - 1),
                                    sounds::read_integer(c.file, tempo, 32, 255));
       }
     } else {
@@ -326,7 +326,7 @@ Step parse_step(const Context& c, const Token& t, const ChannelDef& channel) {
     if (kind == '@')
       step.volume = sounds::read_integer(c.file, value, 0, 64);
     else if (kind == '*')
-      step.rows = sounds::read_integer(c.file, value, 1, 200);
+      step.rows = sounds::read_integer(c.file, value, 1, MAX_ROWS);
     else
       fail(c, t.line, "bad step '" + t.text + "'");
     rest = next == std::string::npos ? "" : rest.substr(next);

@@ -63,8 +63,7 @@ melody = C4*8 E4@20*8 G4*8 ^*8
 beat   = ( x*4 )x8
 
 [pattern b]
-rows = 16
-melody = [C5]*16
+melody = [C5]*32
 tempo = 8:100
 
 [order]
@@ -191,8 +190,8 @@ TEST(ItWriter, LibmodplugReadsCountsNamesAndCells) {
 
 TEST(ItWriter, TinySongPlaysItsComputedTimeThenStops) {
   const ItModule module = tiny_module();
-  // a: 32 rows at speed 3, tempo 125; b: 8 rows at 125, 8 at 100; a: reset to 125 at row 0
-  const double expected = 64 * 3 * 2.5 / 125 + 8 * 3 * 2.5 / 125 + 8 * 3 * 2.5 / 100;
+  // a: 32 rows at speed 3, tempo 125; b: 8 rows at 125, 24 at 100; a: reset to 125 at row 0
+  const double expected = 64 * 3 * 2.5 / 125 + 8 * 3 * 2.5 / 125 + 24 * 3 * 2.5 / 100;
   EXPECT_NEAR(playing_seconds(module), expected, 1e-9);
   auto file = load(write_it(module));
   ASSERT_TRUE(file);
@@ -240,7 +239,7 @@ struct BadSong {
 };
 
 const char* const HEAD =
-    "[song]\ntempo = 125\nrows = 4\n"                                // lines 1-3
+    "[song]\ntempo = 125\nrows = 32\n"                               // lines 1-3
     "[instrument i]\nsynth = effect\nwave = sine\nsustain = 0.05\n"  // lines 4-7
     "[channel c]\ninstrument = i\n"                                  // lines 8-9
     "[channel chords]\ninstrument = i\nvoices = 2\n";                // lines 10-12
@@ -260,25 +259,25 @@ TEST_P(SongErrors, NameFileLineAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SongErrors,
     ::testing::Values(
-        BadSong{"[pattern p]\nc = C4 H4 C4 C4\n[order]\nplay = p\n", "s.song:14: bad step 'H4'"},
+        BadSong{"[pattern p]\nc = C4 H4 C4*30\n[order]\nplay = p\n", "s.song:14: bad step 'H4'"},
         BadSong{"[pattern p]\nc = C4*3\n[order]\nplay = p\n",
-                "s.song:14: channel 'c' fills 3 of the 4"},
-        BadSong{"[pattern p]\nc = C4*2\nc = C4*3\n[order]\nplay = p\n",
+                "s.song:14: channel 'c' fills 3 of the 32"},
+        BadSong{"[pattern p]\nc = C4*20\nc = C4*13\n[order]\nplay = p\n",
                 "s.song:15: channel 'c' runs past"},
-        BadSong{"[pattern p]\nchords = C4*4\n[order]\nplay = p\n",
+        BadSong{"[pattern p]\nchords = C4*32\n[order]\nplay = p\n",
                 "s.song:14: channel 'chords' has 2 voice(s)"},
-        BadSong{"[pattern p]\nc = [C4 E4]*4\n[order]\nplay = p\n",
+        BadSong{"[pattern p]\nc = [C4 E4]*32\n[order]\nplay = p\n",
                 "s.song:14: channel 'c' has 1 voice(s)"},
-        BadSong{"[pattern p]\nd = C4*4\n", "s.song:14: no channel named 'd'"},
+        BadSong{"[pattern p]\nd = C4*32\n", "s.song:14: no channel named 'd'"},
         BadSong{"[pattern p]\nc = ( C4 C4\n[order]\nplay = p\n", "s.song:14: a '(' is not closed"},
         BadSong{"[pattern p]\nc = C4 C4 )x2\n[order]\nplay = p\n",
                 "s.song:14: ')x2' closes no '('"},
-        BadSong{"[pattern p]\nc = C4@70*4\n[order]\nplay = p\n",
+        BadSong{"[pattern p]\nc = C4@70*32\n[order]\nplay = p\n",
                 "s.song:14: 'volume' must be between"},
-        BadSong{"[pattern p]\nc = -*4\n[order]\nplay = p q\n", "s.song:16: no pattern named 'q'"},
+        BadSong{"[pattern p]\nc = -*32\n[order]\nplay = p q\n", "s.song:16: no pattern named 'q'"},
         BadSong{"[pattern p]\nlike = q\n[pattern q]\nlike = p\n[order]\nplay = p\n",
                 "s.song:16: pattern 'p' is like itself"},
-        BadSong{"[pattern p]\nc = -*4\n", "s.song: the song has no [order]"},
+        BadSong{"[pattern p]\nc = -*32\n", "s.song: the song has no [order]"},
         BadSong{"[channel e]\ninstrument = nothing\n", "s.song:14: no instrument named 'nothing'"},
         BadSong{"[instrument j]\nsynth = organ\n", "s.song:14: 'synth' must be pad, pluck"},
         BadSong{"[instrument j]\nsynth = pad\nbase = C4\n",
@@ -286,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSong{"[instrument j]\nsynth = bell\nratios = 1 2\nlevels = 1\n",
                 "s.song:15: 'ratios', 'levels' and 'decays'"},
         BadSong{"[instrument j]\nsynth = pluck\nnna = maybe\n", "s.song:15: 'nna' must be cut"},
+        BadSong{"[pattern p]\nrows = 16\n", "s.song:14: 'rows' must be between 32 and 200"},
         BadSong{"[tune]\n", "s.song:13: unknown section [tune]"}));
 
 // ---- the built tune ------------------------------------------------------------------------
