@@ -5,6 +5,7 @@
 
 #include "runtime/headless_runtime.h"
 #include "runtime/png_codec.h"
+#include "runtime/sdl_runtime.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 
@@ -29,7 +30,7 @@ bool open_output(std::ofstream& stream, const std::string& path, const char* opt
 
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
-  return nullptr;  // the window backend is on its way
+  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute);
 }
 
 // The frame loop with the harness around each pass: scripted keys in, record and trace out.
@@ -90,10 +91,6 @@ int main(int argc, char** argv) {
   }
 
   auto rt = make_runtime(options);
-  if (!rt) {
-    std::cerr << "torvane: only --headless is available in this build\n";
-    return shell::EXIT_NO_DISPLAY;
-  }
   if (options.seed) rt->set_seed(*options.seed);
   if (!rt->init_runtime()) {
     std::cerr << "torvane: no display can be opened (is an X server running?)\n";
