@@ -7,7 +7,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-sanitize bench clean
+.PHONY: deps build run test test-sanitize bench clean fuzz soak
 
 deps:
 	@bash scripts/install-deps
@@ -32,6 +32,19 @@ test-sanitize: deps
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done
+
+# libFuzzer targets in their own clang build; each runs FUZZ_SECONDS on its corpus.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTORVANE_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzz.sh $(FUZZ_BUILD)
+
+# A million passes of the real game with a seeded random player; resident memory sampled.
+SOAK_PASSES ?= 1000000
+soak: build
+	tests/soak/soak.sh $(BUILD)/game/torvane $(BUILD)/game $(SOAK_PASSES)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -73,11 +73,13 @@ struct SoftwareRuntime::DataFile {
   size_t end = 0;
   size_t next_lf = UNKNOWN;
   size_t next_cr = UNKNOWN;
+  bool at_end = false;  // the file has ended: every later line is empty without asking again
 
   explicit DataFile(int descriptor) : fd(descriptor) {}
   ~DataFile() { ::close(fd); }
 
   bool refill() {
+    if (at_end) return false;
     ssize_t got;
     do {
       got = ::read(fd, buffer.data(), buffer.size());
@@ -85,7 +87,8 @@ struct SoftwareRuntime::DataFile {
     pos = 0;
     end = got > 0 ? static_cast<size_t>(got) : 0;
     next_lf = next_cr = UNKNOWN;
-    return end > 0;
+    at_end = (end == 0);
+    return !at_end;
   }
 
   // Index of the first c at or after pos in the buffer, or end.

@@ -35,15 +35,35 @@ std::string fresh_folder() {
   return pattern;
 }
 
+// img/ and sound/ as real folders of links to the built files, with the given files replaced
+// by their bytes or left out.
+void lay_out_asset_files(const fs::path& dir, const RunOptions& options) {
+  const fs::path game_dir = GAME_DIR;
+  for (const char* folder : {"img", "sound"}) {
+    fs::create_directory(dir / folder);
+    for (const auto& entry : fs::directory_iterator(game_dir / folder)) {
+      fs::create_symlink(entry.path(), dir / folder / entry.path().filename());
+    }
+  }
+  for (const auto& [path, bytes] : options.asset_files) {
+    fs::remove(dir / path);
+    if (bytes) write_file(dir / path, *bytes);
+  }
+}
+
 void lay_out_run_folder(const fs::path& dir, const RunOptions& options) {
   const fs::path game_dir = GAME_DIR;
-  fs::create_directories(dir / "data");
-  if (options.level) {
-    write_file(dir / "data" / "mapa.px", *options.level);
-  } else if (fs::exists(game_dir / "data" / "mapa.px")) {
-    fs::create_symlink(game_dir / "data" / "mapa.px", dir / "data" / "mapa.px");
+  if (options.level_folder) {
+    fs::create_directories(dir / "data");
+    if (options.level) {
+      write_file(dir / "data" / "mapa.px", *options.level);
+    } else if (fs::exists(game_dir / "data" / "mapa.px")) {
+      fs::create_symlink(game_dir / "data" / "mapa.px", dir / "data" / "mapa.px");
+    }
   }
-  if (options.assets) {
+  if (options.assets && !options.asset_files.empty()) {
+    lay_out_asset_files(dir, options);
+  } else if (options.assets) {
     fs::create_directory_symlink(game_dir / "img", dir / "img");
     fs::create_directory_symlink(game_dir / "sound", dir / "sound");
   }

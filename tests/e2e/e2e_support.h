@@ -20,6 +20,10 @@ struct RunOptions {
   // Extra files written into the run folder: (path relative to it, contents). For a file
   // under img/ or sound/ set assets = false: those folders are otherwise links to the build's.
   std::vector<std::pair<std::string, std::string>> files;
+  bool level_folder = true;          // false: the run folder has no data/ folder at all
+  // Single files under img/ or sound/ ("sound/bomb.ogg") replaced by these bytes, or left
+  // out when nullopt; every other asset stays the built one.
+  std::vector<std::pair<std::string, std::optional<std::string>>> asset_files = {};
 };
 
 struct GameRun {

@@ -1,0 +1,34 @@
+// A private scratch folder for the fuzz targets that need their input as a file on disk:
+// made once per process, made the working directory, and each input written under its path.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fuzz {
+
+// Enters a fresh temporary folder (once) with the run folder's data/, img/ and sound/.
+inline void enter_scratch_folder() {
+  static const bool entered = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::filesystem::current_path(pattern);
+    for (const char* folder : {"data", "img", "sound"}) std::filesystem::create_directory(folder);
+    return true;
+  }();
+  (void)entered;
+}
+
+// Writes the fuzzer's bytes to `path` inside the scratch folder, replacing what was there.
+inline void write_input(const std::string& path, const uint8_t* data, size_t size) {
+  enter_scratch_folder();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace fuzz

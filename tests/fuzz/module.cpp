@@ -1,0 +1,20 @@
+// Arbitrary bytes as the music module, loaded, started, played and restarted as the game does.
+#include <cstdint>
+
+#include "fuzz_files.h"
+#include "runtime/headless_runtime.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::write_input("sound/music.it", data, size);
+  runtime::HeadlessRuntime rt;
+  constexpr int MUSIC = 1, FLIPS = 8;
+  rt.load_music(MUSIC, "sound/music.it");
+  rt.set_music_volume(MUSIC, 100);
+  rt.play_music(MUSIC);
+  for (int i = 0; i < FLIPS; ++i) {
+    rt.flip_buffers();  // the music moves on by one frame of time
+    if (rt.music_position(MUSIC) == runtime::MUSIC_END_POSITION) rt.set_music_position(MUSIC, 0);
+  }
+  rt.shutdown_runtime();
+  return 0;
+}

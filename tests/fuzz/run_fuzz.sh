@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for FUZZ_SECONDS (default 60) on its working corpus, seeded from
+# tests/fuzz/corpus/<target>; a crash leaves its input in the build folder and fails the run.
+# Usage: tests/fuzz/run_fuzz.sh BUILD_DIR [TARGET...]
+set -euo pipefail
+build=$1
+shift
+seconds=${FUZZ_SECONDS:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in "$here"/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus" "$build/crashes"
+  echo "== fuzz_$target for ${seconds}s"
+  "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$target-" "$corpus" "$here/corpus/$target"
+done
