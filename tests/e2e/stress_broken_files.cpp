@@ -54,7 +54,7 @@ std::string built(const std::string& path) {
 std::set<std::string> paths_in(const std::string& dir) {
   std::set<std::string> paths;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    paths.insert(fs::relative(entry.path(), dir).string());
+    paths.insert(entry.path().lexically_relative(dir).string());
   }
   return paths;
 }
