@@ -19,7 +19,8 @@ constexpr int PROJECTILES = 500;
 constexpr int ENEMIES = 400;  // strikers and targets, half each
 constexpr uint16_t ENEMY_FRAMES[] = {18, 22, 26, 36, 40, 44, 54, 58, 72, 76};
 constexpr uint16_t EXPLOSION_FIRST = 162, EXPLOSION_LAST = 166;
-constexpr int TYPICAL_PASSES = 1800;  // half a minute into the real level
+constexpr size_t TYPICAL_LIVE = 150;    // a busy moment of the real level
+constexpr int MAX_LEAD_IN = 60 * 60 * 10;  // ten minutes of play at most to get there
 
 // The run folder holds the real level, sheets, sounds and music.
 std::unique_ptr<Game> started_game(runtime::HeadlessRuntime& rt) {
@@ -101,11 +102,16 @@ void fill_table(Game& game) {
   game.entity_table[world::PLAYER_SLOT].hp = 30000;
 }
 
+size_t live_slots(const Game& game) {
+  size_t live = 0;
+  for (const Entity& e : game.entity_table) live += (e.kind != world::KIND_FREE);
+  return live;
+}
+
 // Runs passes from a saved state, restoring it (untimed) before each one.
 void run_passes_from(benchmark::State& state, runtime::HeadlessRuntime& rt, const Game& saved,
                      Game& game) {
-  size_t live = 0;
-  for (const Entity& e : saved.entity_table) live += (e.kind != world::KIND_FREE);
+  const size_t live = live_slots(saved);
   for (auto _ : state) {
     state.PauseTiming();
     game = saved;
@@ -126,15 +132,17 @@ void BM_FullTableFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullTableFrame)->Unit(benchmark::kMicrosecond);
 
-// The real level half a minute in, the ship flying up and down and firing.
+// The real level at its first moment with about 150 live slots, the ship flying up and down
+// and firing.
 void BM_TypicalFrame(benchmark::State& state) {
   runtime::HeadlessRuntime rt;
   auto game = started_game(rt);
   if (!game) return state.SkipWithError("no run folder");
-  for (int pass = 1; pass <= TYPICAL_PASSES; ++pass) {
+  for (int pass = 1; pass <= MAX_LEAD_IN && live_slots(*game) < TYPICAL_LIVE; ++pass) {
     runtime::KeySet keys;
     keys.set(runtime::SCAN_SPACE);
     keys.set((pass / 120) % 2 ? runtime::SCAN_W : runtime::SCAN_S);
+    if (pass % 600 == 0) keys.set(runtime::SCAN_E);
     rt.set_scripted_keys(keys);
     rt.pass_log.clear();
     shell::run_frame_pass(*game, rt);

@@ -174,7 +174,8 @@ void resolve_collisions(Game& game) {
     for (int j = 1; j <= game.last_slot; ++j) {
       strike_step(game, i, j);
       death_step(game, j);
-      collect_capsule(game, i, j);
+      // Only the ship collects; asking first spares a call per pair in every other row.
+      if (game.entity_table[i].kind == world::KIND_PLAYER) collect_capsule(game, i, j);
       if (!is_attacker(game.entity_table[i].kind)) break;
     }
   }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "runtime/runtime.h"
 
@@ -17,8 +20,15 @@ inline float round_float(float value, int mode) {
 }
 
 // Contact and aiming centres: nearest integer, ties to even (116.5 -> 116, 117.5 -> 118).
+// The collision pass asks this four times per pair of slots, so on x86 it is the one
+// conversion instruction that rounds by the current (to-nearest-even) mode, which gives the
+// same integer as nearbyint and a cast, without a call into libm.
 inline int32_t round_half_even(float value) {
+#if defined(__SSE__)
+  return _mm_cvt_ss2si(_mm_set_ss(value));
+#else
   return static_cast<int32_t>(std::nearbyint(value));  // default rounding mode is to-nearest-even
+#endif
 }
 
 // Angle of the vector (x, y) in radians, -pi..pi, as a 32-bit float.

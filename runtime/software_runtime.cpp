@@ -185,8 +185,18 @@ bool SoftwareRuntime::resize_back_buffer(int w, int h) {
   return true;
 }
 
+// Every frame starts here: one row is filled, then copied down in ever larger blocks, which
+// libc's copy does many pixels at a time.
 void SoftwareRuntime::clear_screen(uint32_t colour) {
-  std::fill(screen_.pixels.begin(), screen_.pixels.end(), to_argb(colour));
+  uint32_t* pixels = screen_.pixels.data();
+  const size_t total = screen_.pixels.size();
+  size_t done = std::min<size_t>(total, static_cast<size_t>(screen_.width));
+  std::fill(pixels, pixels + done, to_argb(colour));
+  while (done < total) {
+    const size_t block = std::min(done, total - done);
+    std::memcpy(pixels + done, pixels, block * sizeof(uint32_t));
+    done += block;
+  }
 }
 
 int SoftwareRuntime::start_drawing(Handle target) {

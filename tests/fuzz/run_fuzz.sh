@@ -3,7 +3,7 @@
 # tests/fuzz/corpus/<target>; a crash leaves its input in the build folder and fails the run.
 # Usage: tests/fuzz/run_fuzz.sh BUILD_DIR [TARGET...]
 set -euo pipefail
-build=$1
+build=$(realpath "$1")  # absolute: a target may change its working directory
 shift
 seconds=${FUZZ_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
