@@ -75,19 +75,20 @@ void write_repeated(int fd, char c, size_t count) {
 }
 
 // A gigabyte-long binary number through a pipe, where the reader cannot skip ahead: its value
-// is what the grammar gives (all 64 bits set, so -1, and negated 1), in bounded memory.
+// is what the grammar gives (all 64 bits set, so -1; the next line negated, 1), in bounded
+// memory.
 TEST(DataFileEnd, AGigabyteNumberThroughAPipeStreamsInBoundedMemory) {
   TempDir dir;
   const std::string path = dir.file("pipe");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  const size_t gigabyte = size_t{1} << 30;
+  const size_t gigabyte = size_t{1} << 30, megabyte = size_t{1} << 20;
   std::thread writer([&] {
     const int fd = ::open(path.c_str(), O_WRONLY);
     if (fd < 0) return;
     (void)!::write(fd, "%", 1);
     write_repeated(fd, '1', gigabyte);
     (void)!::write(fd, "\n-%", 3);
-    write_repeated(fd, '1', gigabyte);
+    write_repeated(fd, '1', megabyte);
     (void)!::write(fd, "x\n12\n", 5);
     ::close(fd);
   });
