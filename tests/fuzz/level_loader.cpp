@@ -25,12 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_input("data/mapa.px", data, size);
   static auto game = std::make_unique<world::Game>();
   *game = world::Game{};
-  runtime::HeadlessRuntime rt;
+  static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   world::load_level_map(*game, rt);
   // The kind of cell (1, 1) comes from the first line; a wider check would repeat the loader.
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto expected = static_cast<uint8_t>(runtime::parse_integer(first_line(text)));
   if (game->level_map.at(1, 1).kind != expected) std::abort();
-  rt.shutdown_runtime();
   return 0;
 }

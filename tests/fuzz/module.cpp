@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_input("sound/music.it", data, size);
-  runtime::HeadlessRuntime rt;
+  static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   constexpr int MUSIC = 1, FLIPS = 8;
   rt.load_music(MUSIC, "sound/music.it");
   rt.set_music_volume(MUSIC, 100);
@@ -15,6 +15,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rt.flip_buffers();  // the music moves on by one frame of time
     if (rt.music_position(MUSIC) == runtime::MUSIC_END_POSITION) rt.set_music_position(MUSIC, 0);
   }
-  rt.shutdown_runtime();
   return 0;
 }

@@ -6,11 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_input("sound/effect.ogg", data, size);
-  runtime::HeadlessRuntime rt;
+  static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   constexpr int SOUND = 4, FLIPS = 8;
   rt.load_sound(SOUND, "sound/effect.ogg");
   rt.play_sound(SOUND, runtime::SOUND_MULTIPLE, -1);
   for (int i = 0; i < FLIPS; ++i) rt.flip_buffers();  // time passes: the instance is mixed
-  rt.shutdown_runtime();
   return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height) {
     std::abort();
   }
-  runtime::HeadlessRuntime rt;
+  static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   constexpr int SPRITE = 1100, PICTURE = 999;
   rt.load_sprite(SPRITE, "img/picture.png", runtime::SPRITE_ALPHA);
   rt.draw_sprite(SPRITE, 1, 1);
