@@ -3,7 +3,6 @@
 // with the headless backend.
 #include "runtime/sdl_runtime.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "runtime/sdl_keyboard.h"
@@ -69,10 +68,7 @@ int event_code(const SDL_Event& event) {
 }
 
 SdlRuntime::SdlRuntime(bool paced, bool mute)
-    : paced_(paced),
-      mute_(mute),
-      silent_audio_(static_cast<size_t>(SILENT_FRAMES_PER_FLIP) * AUDIO_CHANNELS),
-      pacer_(SDL_GetPerformanceFrequency()) {
+    : paced_(paced), mute_(mute), pacer_(SDL_GetPerformanceFrequency()) {
   pacer_.set_frame_rate(frame_rate_);
 }
 
@@ -101,9 +97,9 @@ void SdlRuntime::ignore_unused_events() {
 void SdlRuntime::open_audio_device() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound output: run silent
   SDL_AudioSpec wanted{};
-  wanted.freq = AUDIO_RATE;
+  wanted.freq = MIX_RATE;
   wanted.format = AUDIO_S16SYS;
-  wanted.channels = AUDIO_CHANNELS;
+  wanted.channels = MIX_CHANNELS;
   wanted.samples = AUDIO_DEVICE_FRAMES;
   wanted.callback = &SdlRuntime::audio_callback;
   wanted.userdata = this;
@@ -119,8 +115,8 @@ void SdlRuntime::open_audio_device() {
 
 void SdlRuntime::audio_callback(void* self, Uint8* stream, int bytes) {
   auto* runtime = static_cast<SdlRuntime*>(self);
-  const int frames = bytes / static_cast<int>(AUDIO_CHANNELS * sizeof(int16_t));
-  runtime->mix_audio(reinterpret_cast<int16_t*>(stream), frames);
+  const int frames = bytes / static_cast<int>(MIX_CHANNELS * sizeof(int16_t));
+  runtime->mixer().mix(reinterpret_cast<int16_t*>(stream), frames);
 }
 
 void SdlRuntime::shutdown_runtime() {
@@ -131,16 +127,10 @@ void SdlRuntime::shutdown_runtime() {
   release_resources();  // music and sounds
   if (!video_ready_) return;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   texture_ = nullptr;
-  renderer_ = nullptr;
-  screen_window_ = nullptr;
-  for (SDL_Window*& window : windows_) {
-    if (window != nullptr) SDL_DestroyWindow(window);
-    window = nullptr;
-  }
-  if (fullscreen_window_ != nullptr) SDL_DestroyWindow(fullscreen_window_);
-  fullscreen_window_ = nullptr;
+  screen_ = nullptr;
+  for (GameDisplay& display : windows_) close_display(display);
+  close_display(fullscreen_);
   SDL_Quit();
   video_ready_ = false;
 }
@@ -159,7 +149,7 @@ int SdlRuntime::message_box(const std::string& title, const std::string& text, i
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   if ((style & BOX_ICON_MASK) == BOX_ICON_INFORMATION) box.flags |= SDL_MESSAGEBOX_INFORMATION;
-  box.window = screen_window_;
+  box.window = screen_ != nullptr ? screen_->window : nullptr;
   box.title = title.c_str();
   box.message = text.c_str();
   box.numbuttons = question ? 3 : 1;
@@ -183,65 +173,73 @@ int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const s
   // SDL windows carry the system menu, close and minimise boxes; without SDL_WINDOW_RESIZABLE
   // the window manager offers neither resizing nor maximising.
   if (!video_ready_ || !valid_window_number(number, MAX_WINDOWS)) return 0;
-  if (windows_[number] != nullptr) return 0;
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_SHOWN);
-  if (window == nullptr) return 0;
-  SDL_RaiseWindow(window);  // take the keyboard from the question box
-  windows_[number] = window;
-  return 1;
+  GameDisplay& display = windows_[number];
+  if (display.window != nullptr) return 0;
+  return open_display(display, title, SDL_Rect{x, y, w, h}, 0, nullptr, true) ? 1 : 0;
 }
 
 Handle SdlRuntime::window_handle(int number) {
   if (!valid_window_number(number, MAX_WINDOWS)) return 0;
-  return reinterpret_cast<Handle>(windows_[number]);
+  return reinterpret_cast<Handle>(windows_[number].window);
 }
 
 int SdlRuntime::open_windowed_screen(Handle window, int x, int y, int w, int h) {
-  for (SDL_Window* own : windows_) {
-    if (own != nullptr && reinterpret_cast<Handle>(own) == window) {
-      return create_screen(own, x, y, w, h, true) ? 1 : 0;
+  for (GameDisplay& display : windows_) {
+    if (display.window != nullptr && reinterpret_cast<Handle>(display.window) == window) {
+      return create_screen(display, SDL_Rect{x, y, w, h}) ? 1 : 0;
     }
   }
   return 0;  // not one of our windows
 }
 
 int SdlRuntime::open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) {
-  if (!video_ready_ || fullscreen_window_ != nullptr) return 0;
-  SDL_Window* window =
-      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                       SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN);
-  if (window == nullptr) return 0;
+  if (!video_ready_ || fullscreen_.window != nullptr) return 0;
   SDL_DisplayMode mode{};
   mode.format = depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
   mode.w = w;
   mode.h = h;
   mode.refresh_rate = 0;  // the display's default
-  SDL_SetWindowDisplayMode(window, &mode);
-  SDL_ShowWindow(window);
+  const SDL_Rect area{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
+  if (!open_display(fullscreen_, title, area, SDL_WINDOW_FULLSCREEN, &mode, vsync)) return 0;
   SDL_ShowCursor(SDL_DISABLE);
-  fullscreen_window_ = window;
-  if (!create_screen(window, 0, 0, w, h, vsync)) return 0;
+  if (!create_screen(fullscreen_, SDL_Rect{0, 0, w, h})) return 0;
   // Where the display could not take the mode exactly, the picture keeps its proportions.
-  SDL_RenderSetLogicalSize(renderer_, w, h);
+  SDL_RenderSetLogicalSize(fullscreen_.renderer, w, h);
   return 1;
 }
 
-bool SdlRuntime::create_screen(SDL_Window* window, int x, int y, int w, int h, bool vsync) {
-  if (renderer_ != nullptr || !resize_back_buffer(w, h)) return false;
+bool SdlRuntime::open_display(GameDisplay& display, const std::string& title, SDL_Rect area,
+                              Uint32 flags, const SDL_DisplayMode* mode, bool vsync) {
+  // Hidden until the renderer is made: SDL may remake the window for it, and the player should
+  // see one window appear, once.
+  display.window =
+      SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags | SDL_WINDOW_HIDDEN);
+  if (display.window == nullptr) return false;
+  if (mode != nullptr) SDL_SetWindowDisplayMode(display.window, mode);
   const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, sync);
-  if (renderer_ == nullptr) return false;
-  texture_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  if (texture_ == nullptr) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
+  display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_ACCELERATED | sync);
+  if (display.renderer == nullptr) display.renderer = SDL_CreateRenderer(display.window, -1, sync);
+  SDL_ShowWindow(display.window);
+  SDL_RaiseWindow(display.window);  // take the keyboard from the question box
+  return true;
+}
+
+bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
+  if (screen_ != nullptr || display.renderer == nullptr || !resize_back_buffer(area.w, area.h)) {
     return false;
   }
-  screen_window_ = window;
-  screen_rect_ = SDL_Rect{x, y, w, h};  // unstretched
+  texture_ = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
+  if (texture_ == nullptr) return false;
+  screen_ = &display;
+  screen_rect_ = area;  // unstretched
   return true;
+}
+
+void SdlRuntime::close_display(GameDisplay& display) {
+  if (display.renderer != nullptr) SDL_DestroyRenderer(display.renderer);
+  if (display.window != nullptr) SDL_DestroyWindow(display.window);
+  display = GameDisplay{};
 }
 
 void SdlRuntime::set_frame_rate(int fps) {
@@ -250,7 +248,7 @@ void SdlRuntime::set_frame_rate(int fps) {
 }
 
 void SdlRuntime::flip_buffers() {
-  if (fullscreen_window_ != nullptr) pump_system_messages();
+  if (fullscreen_.window != nullptr) pump_system_messages();
   if (screen_visible()) present();
   if (audio_device_ == 0) advance_silent_audio();
   if (paced_) hold_frame();
@@ -264,10 +262,10 @@ void SdlRuntime::pump_system_messages() {
 }
 
 bool SdlRuntime::screen_visible() const {
-  if (texture_ == nullptr) return false;
-  if (screen_window_ != fullscreen_window_) return true;
+  if (screen_ == nullptr) return false;
+  if (screen_ != &fullscreen_) return true;
   // Switched away from the full-screen display: nothing is shown until the player returns.
-  return (SDL_GetWindowFlags(screen_window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+  return (SDL_GetWindowFlags(screen_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 void SdlRuntime::present() {
@@ -275,15 +273,15 @@ void SdlRuntime::present() {
   if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
   SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(),
                     buffer.width * static_cast<int>(sizeof(uint32_t)));
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &screen_rect_);
-  SDL_RenderPresent(renderer_);  // at the retrace when the renderer syncs
+  SDL_RenderClear(screen_->renderer);
+  SDL_RenderCopy(screen_->renderer, texture_, nullptr, &screen_rect_);
+  SDL_RenderPresent(screen_->renderer);  // at the retrace when the renderer syncs
 }
 
 void SdlRuntime::advance_silent_audio() {
   // No device pulls the mixer, so each frame pulls 1/60 s itself: the music still reaches its
   // end and restarts exactly as it would be heard.
-  mix_audio(silent_audio_.data(), SILENT_FRAMES_PER_FLIP);
+  mixer().advance(SILENT_FRAMES_PER_FLIP);
 }
 
 void SdlRuntime::hold_frame() {
@@ -313,17 +311,13 @@ int SdlRuntime::window_event() {
 
 KeySet SdlRuntime::read_keyboard() {
   // Keys pressed in other windows are none of the game's business.
-  if (screen_window_ == nullptr || SDL_GetKeyboardFocus() != screen_window_) return {};
+  if (screen_ == nullptr || SDL_GetKeyboardFocus() != screen_->window) return {};
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   return keys_from_sdl_state(state, count);
 }
 
 // ---- audio -------------------------------------------------------------------------------
-
-void SdlRuntime::mix_audio(int16_t* stereo, int frames) {
-  std::fill_n(stereo, static_cast<size_t>(frames) * AUDIO_CHANNELS, int16_t{0});
-}
 
 void SdlRuntime::lock_audio() {
   if (audio_device_ != 0) SDL_LockAudioDevice(audio_device_);

@@ -8,17 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "runtime/audio_mixer.h"
 #include "runtime/sdl_pacing.h"
 #include "runtime/software_runtime.h"
 
 namespace runtime {
 
-constexpr int AUDIO_RATE = 44100;                        // frames per second of the audio device
-constexpr int AUDIO_CHANNELS = 2;                        // stereo
-constexpr int AUDIO_DEVICE_FRAMES = 1024;                // frames per callback, about 23 ms
-constexpr int SILENT_FRAMES_PER_FLIP = AUDIO_RATE / 60;  // without a device: 1/60 s per flip
+constexpr int AUDIO_DEVICE_FRAMES = 1024;              // frames per callback, about 23 ms
+constexpr int SILENT_FRAMES_PER_FLIP = MIX_RATE / 60;  // without a device: 1/60 s per flip
 
 // The code the game sees for an SDL event: EVENT_CLOSE_WINDOW for a request to close the
 // window (or to quit), the SDL event type for anything else.
@@ -62,12 +60,19 @@ class SdlRuntime : public SoftwareRuntime {
  private:
   static constexpr int MAX_WINDOWS = 4;
 
+  // A window or the full-screen display, and the renderer that shows the back buffer there.
+  struct GameDisplay {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+  };
+
   static void audio_callback(void* self, Uint8* stream, int bytes);
-  // The next `frames` stereo frames of the game's sounds and music.
-  void mix_audio(int16_t* stereo, int frames);
   void open_audio_device();
   void ignore_unused_events();
-  bool create_screen(SDL_Window* window, int x, int y, int w, int h, bool vsync);
+  bool open_display(GameDisplay& display, const std::string& title, SDL_Rect area, Uint32 flags,
+                    const SDL_DisplayMode* mode, bool vsync);
+  bool create_screen(GameDisplay& display, SDL_Rect area);
+  void close_display(GameDisplay& display);
   void pump_system_messages();
   bool screen_visible() const;
   void present();
@@ -78,14 +83,12 @@ class SdlRuntime : public SoftwareRuntime {
   bool mute_;
   bool video_ready_ = false;
   std::string video_error_;
-  std::array<SDL_Window*, MAX_WINDOWS> windows_{};  // by window number
-  SDL_Window* fullscreen_window_ = nullptr;
-  SDL_Window* screen_window_ = nullptr;  // where the back buffer is shown
-  SDL_Renderer* renderer_ = nullptr;
+  std::array<GameDisplay, MAX_WINDOWS> windows_{};  // by window number
+  GameDisplay fullscreen_;
+  GameDisplay* screen_ = nullptr;  // where the back buffer is shown
   SDL_Texture* texture_ = nullptr;
   SDL_Rect screen_rect_{};
   SDL_AudioDeviceID audio_device_ = 0;
-  std::vector<int16_t> silent_audio_;  // scratch for the mixer's clock without a device
   FramePacer pacer_;
 };
 
