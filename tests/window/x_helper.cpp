@@ -1,13 +1,16 @@
 // What the window tests ask of the X server beyond xdotool: the close box's request
-// (WM_DELETE_WINDOW, as a window manager sends it), taking the keyboard focus away, a
-// screenshot of the whole screen as PNG, and comparing a screenshot with the game's own.
+// (WM_DELETE_WINDOW, as a window manager sends it), taking the keyboard focus away, the last
+// picture of the screen before a window goes away, and comparing it with the game's own.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "runtime/png_codec.h"
 
@@ -15,8 +18,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: x_helper close WINDOW | unfocus | shot OUT.png |\n"
-               "       compare SCREEN.png GAME.png X Y MAX_DIFFERENT\n");
+               "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
+               "       compare SCREEN.png GAME.png X Y\n");
   return 2;
 }
 
@@ -41,32 +44,63 @@ int take_focus_away(Display* display) {
   return 0;
 }
 
-int take_screenshot(Display* display, const std::string& path) {
+// Errors about a window that has just gone are expected while watching it.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+bool window_alive(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+// The whole screen now, as 0xAARRGGBB pixels (a 24-bit TrueColor screen).
+bool grab_screen(Display* display, runtime::Picture& picture) {
   const Window root = DefaultRootWindow(display);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, root, &attributes);
   XImage* image =
       XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (image == nullptr) return 1;
-  runtime::Picture picture;
+  if (image == nullptr) return false;
   picture.width = attributes.width;
   picture.height = attributes.height;
   picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
   for (int y = 0; y < picture.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
     for (int x = 0; x < picture.width; ++x) {
-      // A 24-bit TrueColor screen: 0x00RRGGBB per pixel.
-      const unsigned long pixel = XGetPixel(image, x, y);
+      const uint32_t pixel = plain ? row[x] : static_cast<uint32_t>(XGetPixel(image, x, y));
       picture.pixels[static_cast<size_t>(y) * picture.width + x] =
           0xFF000000u | (pixel & 0xFFFFFFu);
     }
   }
   XDestroyImage(image);
-  return runtime::write_png(path, picture) ? 0 : 1;
+  return true;
 }
 
-// Counts the pixels of GAME that differ from SCREEN's rectangle at (x, y) of GAME's size.
-int compare(const std::string& screen_path, const std::string& game_path, int left, int top,
-            long max_different) {
+constexpr useconds_t GRAB_PAUSE_US = 5000;
+
+// Grabs the screen again and again while the window is shown, and keeps the last picture taken
+// before it went: what the player saw last.
+int watch_window(Display* display, Window window, const std::string& path) {
+  XSetErrorHandler(ignore_x_errors);
+  runtime::Picture last, now;
+  while (grab_screen(display, now) && window_alive(display, window)) {
+    std::swap(last, now);
+    usleep(GRAB_PAUSE_US);  // leave the game most of the processor
+  }
+  if (last.pixels.empty()) {
+    std::fprintf(stderr, "watch: the window was never seen\n");
+    return 1;
+  }
+  return runtime::write_png(path, last) ? 0 : 1;
+}
+
+constexpr uint32_t RGB_MASK = 0xFFFFFFu;
+
+// Of the pixels coloured (not black) in the game's picture or in the screen's rectangle at
+// (x, y) of the same size, at least nine in ten must be the same in both: a picture a frame or
+// two apart passes, a missing, shifted, stretched or miscoloured one does not.
+int compare(const std::string& screen_path, const std::string& game_path, int left, int top) {
   runtime::Picture screen, game;
   if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game)) {
     std::fprintf(stderr, "compare: cannot read the pictures\n");
@@ -76,14 +110,18 @@ int compare(const std::string& screen_path, const std::string& game_path, int le
     std::fprintf(stderr, "compare: the game's picture does not fit the screen\n");
     return 2;
   }
-  long different = 0;
+  long coloured = 0, same = 0;
   for (int y = 0; y < game.height; ++y) {
     for (int x = 0; x < game.width; ++x) {
-      if ((game.at(x, y) & 0xFFFFFFu) != (screen.at(left + x, top + y) & 0xFFFFFFu)) ++different;
+      const uint32_t drawn = game.at(x, y) & RGB_MASK;
+      const uint32_t shown = screen.at(left + x, top + y) & RGB_MASK;
+      if (drawn == 0 && shown == 0) continue;
+      ++coloured;
+      if (drawn == shown) ++same;
     }
   }
-  std::printf("%ld of %d pixels differ\n", different, game.width * game.height);
-  return different <= max_different ? 0 : 1;
+  std::printf("%ld of %ld coloured pixels are the same on the screen\n", same, coloured);
+  return coloured > 0 && same * 10 >= coloured * 9 ? 0 : 1;
 }
 
 }  // namespace
@@ -92,8 +130,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   if (command == "compare") {
-    if (argc != 7) return usage();
-    return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atol(argv[6]));
+    if (argc != 6) return usage();
+    return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -105,8 +143,8 @@ int main(int argc, char** argv) {
     result = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (command == "unfocus" && argc == 2) {
     result = take_focus_away(display);
-  } else if (command == "shot" && argc == 3) {
-    result = take_screenshot(display, argv[2]);
+  } else if (command == "watch" && argc == 4) {
+    result = watch_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), argv[3]);
   }
   XCloseDisplay(display);
   return result >= 0 ? result : usage();

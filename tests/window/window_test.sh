@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# Real-window tests of the game: each case starts its own Xvfb, runs the game in a fresh folder
+# (the run folder's img/, sound/ and level linked in), and plays the player's part with xdotool.
+# usage: window_test.sh CASE GAME_BINARY X_HELPER RUN_FOLDER
+set -uo pipefail
+
+case_name=$1
+game=$(realpath "$2")
+x_helper=$(realpath "$3")
+run_folder=$(realpath "$4")
+
+QUESTION_TITLE='Setup Display'
+CAPTION='Torvane 2022'
+WAIT_S=10  # the longest any awaited thing may take
+
+work=$(mktemp -d)
+game_pid=
+xvfb_pid=
+
+cleanup() {
+  # SIGKILL: in full screen the game takes a quit request for nothing but Escape.
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  [ -s "$work/err" ] && sed 's/^/  game stderr: /' "$work/err" >&2
+  exit 1
+}
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
+poll() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+start_x() {
+  # -displayfd: the server picks a free display number itself and writes it when ready.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  poll "$WAIT_S" test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# The run folder's pictures and sounds; its level too unless the case wants an empty one (the
+# game then creates the file empty: nothing comes on, nothing moves but stars and effects).
+prepare_run_folder() {
+  mkdir -p "$work/run/data"
+  for folder in img sound; do
+    [ -d "$run_folder/$folder" ] && ln -s "$run_folder/$folder" "$work/run/$folder"
+  done
+  if [ "${1:-}" != empty_level ] && [ -f "$run_folder/data/mapa.px" ]; then
+    ln -s "$run_folder/data/mapa.px" "$work/run/data/mapa.px"
+  fi
+  return 0
+}
+
+start_game() {
+  (cd "$work/run" && exec env SDL_AUDIODRIVER=dummy "$game" "$@" >"$work/out" 2>"$work/err") &
+  game_pid=$!
+}
+
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+game_ended() { ! game_running; }
+
+# Waits for the game to end; its exit code in exit_code.
+await_game_end() {
+  poll "$WAIT_S" game_ended || fail "the game did not end"
+  exit_code=0
+  wait "$game_pid" || exit_code=$?
+  game_pid=
+}
+
+# find_window TITLE: the id of a shown window with exactly that title, or nothing. (xwininfo
+# rather than xdotool: xdotool cannot match titles stored as UTF-8, as SDL's boxes store them.)
+find_window() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\":" | awk '{print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id" && return
+  done
+}
+window_shown() { [ -n "$(find_window "$1")" ]; }
+
+window_shown_or_game_ended() { window_shown "$1" || game_ended; }
+
+await_window() {
+  poll "$WAIT_S" window_shown_or_game_ended "$1" || fail "no window titled \"$1\" appeared"
+  game_running || fail "the game ended before a window titled \"$1\" appeared"
+  find_window "$1"
+}
+
+# hold_key_until_end WINDOW KEY: the player holds KEY on the focused window until the game ends.
+hold_key_until_end() {
+  xdotool windowfocus --sync "$1" || fail "cannot focus window $1"
+  xdotool keydown "$2"
+  poll "$WAIT_S" game_ended
+  xdotool keyup "$2"
+}
+
+# window_info WINDOW FIELD: one field of xwininfo, e.g. "Width".
+window_info() { xwininfo -id "$1" | sed -n "s/^ *$2: *//p"; }
+
+expect_exit_code() {
+  await_game_end
+  [ "$exit_code" = "$1" ] || fail "exit code $exit_code, expected $1"
+}
+
+# ---- the cases ----------------------------------------------------------------------------
+
+# Yes on the display question opens the 800 x 576 window at (0, 0); Escape ends with code 0.
+case_question_yes() {
+  prepare_run_folder
+  start_x
+  start_game
+  local question window
+  question=$(await_window "$QUESTION_TITLE") || exit 1
+  xdotool windowfocus --sync "$question" && xdotool key Return
+  window=$(await_window "$CAPTION") || exit 1
+  window_shown "$QUESTION_TITLE" && fail "the question is still shown"
+  [ "$(window_info "$window" Width)" = 800 ] || fail "drawing area width $(window_info "$window" Width)"
+  [ "$(window_info "$window" Height)" = 576 ] || fail "drawing area height $(window_info "$window" Height)"
+  [ "$(window_info "$window" 'Absolute upper-left X')" = 0 ] || fail "window not at x 0"
+  [ "$(window_info "$window" 'Absolute upper-left Y')" = 0 ] || fail "window not at y 0"
+  # Neither resizable nor maximisable: the smallest and largest size are the drawing area.
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 800 by 576' || fail "resizable"
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'maximum size: 800 by 576' || fail "resizable"
+  game_running || fail "the game ended by itself"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+}
+
+# Cancel (Escape on the question) ends with code 0 before any game window is shown.
+case_question_cancel() {
+  prepare_run_folder
+  start_x
+  start_game
+  local question
+  question=$(await_window "$QUESTION_TITLE") || exit 1
+  xdotool windowfocus --sync "$question" && xdotool key Escape
+  while game_running; do
+    window_shown "$CAPTION" && fail "a game window appeared after Cancel"
+    sleep 0.02
+  done
+  expect_exit_code 0
+}
+
+# Closing the question box counts as Cancel.
+case_question_closed() {
+  prepare_run_folder
+  start_x
+  start_game
+  local question
+  question=$(await_window "$QUESTION_TITLE") || exit 1
+  "$x_helper" close "$question" || fail "cannot ask the question box to close"
+  while game_running; do
+    window_shown "$CAPTION" && fail "a game window appeared after the box was closed"
+    sleep 0.02
+  done
+  expect_exit_code 0
+}
+
+# The window's close box ends the game with code 0.
+case_close_box() {
+  prepare_run_folder
+  start_x
+  start_game --windowed
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  game_running || fail "the game ended by itself"
+  "$x_helper" close "$window" || fail "cannot ask the window to close"
+  expect_exit_code 0
+}
+
+# What the window shows is the game's back buffer, unstretched at (0, 0): the last screen the
+# player saw matches the game's own screenshot of its last pass.
+case_screenshot() {
+  prepare_run_folder empty_level
+  start_x
+  start_game --windowed --frames 120 --screenshot "$work/game.png"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
+  expect_exit_code 0
+  [ -s "$work/game.png" ] || fail "the game wrote no screenshot"
+  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then
+    mkdir -p "$WINDOW_TEST_KEEP" && cp "$work/screen.png" "$work/game.png" "$WINDOW_TEST_KEEP/"
+  fi
+  "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 ||
+    fail "the window does not show the game's picture"
+}
+
+# The keys held on the focused window reach the game under their scan codes (W 17, Up 200);
+# while another window has the focus every key reads as up.
+case_keyboard() {
+  prepare_run_folder
+  start_x
+  start_game --windowed --record "$work/keys.txt"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  xdotool keydown w Up
+  sleep 0.5  # some passes with the keys down
+  "$x_helper" unfocus
+  sleep 0.5  # some passes without the focus, the keys still held
+  xdotool keyup w Up
+  "$x_helper" close "$window"
+  expect_exit_code 0
+  grep -Eq '^[0-9]+ W 200$' "$work/keys.txt" || fail "W and Up never seen: $(cat "$work/keys.txt")"
+  tail -n 1 "$work/keys.txt" | grep -Eq '^[0-9]+$' || fail "keys still down without the focus"
+}
+
+# Full screen: an 800 x 600 display without the pointer; only Escape ends it, with code 0.
+case_fullscreen() {
+  prepare_run_folder
+  start_x
+  start_game --fullscreen
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)" = 800 ] || fail "display width $(window_info "$window" Width)"
+  [ "$(window_info "$window" Height)" = 600 ] || fail "display height $(window_info "$window" Height)"
+  "$x_helper" close "$window"
+  sleep 0.5  # time enough to act on it, were it acted on
+  game_running || fail "a close request ended the full-screen game"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+}
+
+# Without any display the game says so on one line of stderr and ends with code 1.
+case_no_display() {
+  prepare_run_folder
+  (cd "$work/run" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    SDL_AUDIODRIVER=dummy "$game" >"$work/out" 2>"$work/err") &
+  game_pid=$!
+  expect_exit_code 1
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "expected one line on stderr"
+  grep -qi 'display' "$work/err" || fail "the message does not mention the display"
+  [ -s "$work/out" ] && fail "unexpected output on stdout"
+  return 0
+}
+
+"case_$case_name"
+echo "PASS ($case_name)"
