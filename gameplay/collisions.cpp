@@ -2,6 +2,8 @@
 // contact (a bomb bursting into two fragments), hit sparks, explosions and capsules left behind.
 #include "gameplay/collisions.h"
 
+#include <cmath>
+
 #include "gameplay/powerups.h"
 #include "presentation/animation.h"
 #include "runtime/numeric.h"
@@ -156,11 +158,17 @@ void death_step(Game& game, int j) {
 }  // namespace
 
 bool circles_touch(const Entity& a, float a_offset, const Entity& b, float b_offset) {
+  const int64_t reach = int64_t{a.radius} + b.radius;
+  // Quick rejection first: rounding moves each centre by half a pixel at most, so centres
+  // more than reach + 2 apart on either axis can never touch, whatever the rounding.
+  const float margin = static_cast<float>(reach) + 2.0f;
+  if (std::fabs((b.x + b_offset) - (a.x + a_offset)) > margin ||
+      std::fabs((b.y + b_offset) - (a.y + a_offset)) > margin)
+    return false;
   const int64_t dx =
       int64_t{runtime::round_half_even(b.x + b_offset)} - runtime::round_half_even(a.x + a_offset);
   const int64_t dy =
       int64_t{runtime::round_half_even(b.y + b_offset)} - runtime::round_half_even(a.y + a_offset);
-  const int64_t reach = int64_t{a.radius} + b.radius;
   return dx * dx + dy * dy < reach * reach;
 }
 
