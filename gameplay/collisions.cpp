@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gameplay/powerups.h"
+#include "gameplay/weapons.h"
 #include "presentation/animation.h"
 #include "runtime/numeric.h"
 #include "world/entity_table.h"
@@ -16,7 +17,6 @@ using world::Game;
 
 namespace {
 
-constexpr uint16_t BOMB_FRAME = 1003;  // a projectile showing this sprite bursts on contact
 
 constexpr uint16_t FRAGMENT_FRAME = 1018;  // not a bomb, so fragments never burst again
 constexpr float FRAGMENT_OFFSET = 32.0f;   // fragments start this far right and left of the bomb
@@ -99,7 +99,7 @@ void spawn_effect(Game& game, float x, float y, float vx, float vy, uint16_t fir
 
 // A spent projectile: a bomb first bursts into its right and left fragments.
 void spend_projectile(Game& game, Entity& projectile) {
-  if (projectile.frame == BOMB_FRAME) {
+  if (projectile.frame == BOMB_SPRITE) {
     raise_cue(game, world::SOUND_LASER_SHOOT);
     spawn_fragment(game, projectile.x + FRAGMENT_OFFSET, projectile.y, projectile.power);
     spawn_fragment(game, projectile.x - FRAGMENT_OFFSET, projectile.y, projectile.power);

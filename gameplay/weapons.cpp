@@ -20,7 +20,6 @@ constexpr float SPREAD_VY[MAX_SHOTS + 1] = {0.0f,  // no position 0
                                             -50.0f, 60.0f,  -60.0f, 70.0f,  -70.0f};
 
 constexpr uint16_t SHOT_SPRITE = 1000;
-constexpr uint16_t BOMB_SPRITE = 1003;  // the collision pass knows a bomb by this frame
 
 constexpr float SHOT_OFFSET_X = 32.0f;  // from the ship's right edge
 constexpr float SHOT_VX = 40.0f;        // 4 pixels per frame to the right

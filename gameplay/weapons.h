@@ -6,6 +6,9 @@
 
 namespace gameplay {
 
+// The bomb's sprite: the collision pass knows a bomb by it and bursts it into fragments.
+constexpr uint16_t BOMB_SPRITE = 1003;
+
 // Counts the reload down; a pressed fire key with the reload run out fires a volley.
 void fire_weapons(world::Game& game);
 

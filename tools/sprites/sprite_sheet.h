@@ -10,7 +10,7 @@
 namespace tools::sprites {
 
 struct BuiltSheet {
-  SheetSpec spec;
+  SheetLayout layout;
   runtime::Picture picture;  // empty pixels are 0 (transparent black)
 };
 

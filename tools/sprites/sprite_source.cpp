@@ -93,14 +93,14 @@ struct PaletteEntry {
 // Everything one cell file has set up so far.
 struct FileState {
   std::string file_name;
-  const SheetSpec* sheet = nullptr;
+  const SheetLayout* sheet = nullptr;
   std::map<char, PaletteEntry> palette;
   std::map<std::string, KeyGrid> grids;
 };
 
-const SheetSpec* find_sheet(const SpriteSource& source, const std::string& name) {
-  for (const SheetSpec& spec : source.sheets) {
-    if (spec.name == name) return &spec;
+const SheetLayout* find_sheet(const SpriteSource& source, const std::string& name) {
+  for (const SheetLayout& layout : source.sheets) {
+    if (layout.name == name) return &layout;
   }
   return nullptr;
 }
@@ -228,7 +228,7 @@ size_t parse_cell(const std::vector<Line>& lines, size_t index, FileState& state
   const std::vector<std::string> w = words(line.text);
   const std::string& file = state.file_name;
   if (!state.sheet) fail(file, line.number, "'cell' before any 'sheet' line");
-  const SheetSpec& sheet = *state.sheet;
+  const SheetLayout& sheet = *state.sheet;
   if (w.size() < 4 || (w.size() > 4 && w[4] != "=") || w.size() == 5) {
     fail(file, line.number, "write a cell as: cell COLUMN ROW NAME [= SOURCE changes...]");
   }
@@ -284,39 +284,39 @@ size_t parse_cell(const std::vector<Line>& lines, size_t index, FileState& state
 
 }  // namespace
 
-std::vector<SheetSpec> parse_sheets(const std::string& text, const std::string& file_name) {
-  std::vector<SheetSpec> sheets;
+std::vector<SheetLayout> parse_sheets(const std::string& text, const std::string& file_name) {
+  std::vector<SheetLayout> sheets;
   for (const Line& line : meaningful_lines(text)) {
     const std::vector<std::string> w = words(line.text);
     if (w.size() != 8 || w[0] != "sheet") {
       fail(file_name, line.number,
            "write a sheet as: sheet NAME FILE WIDTH HEIGHT CELL_WIDTH CELL_HEIGHT black|alpha");
     }
-    SheetSpec spec;
-    spec.name = w[1];
-    spec.file = w[2];
+    SheetLayout layout;
+    layout.name = w[1];
+    layout.file = w[2];
     constexpr int SIZE_MAX_PIXELS = 4096;
-    spec.width = number_in(w[3], 1, SIZE_MAX_PIXELS, "width", file_name, line.number);
-    spec.height = number_in(w[4], 1, SIZE_MAX_PIXELS, "height", file_name, line.number);
-    spec.cell_width = number_in(w[5], 1, spec.width, "cell width", file_name, line.number);
-    spec.cell_height = number_in(w[6], 1, spec.height, "cell height", file_name, line.number);
-    if (spec.width % spec.cell_width != 0 || spec.height % spec.cell_height != 0) {
+    layout.width = number_in(w[3], 1, SIZE_MAX_PIXELS, "width", file_name, line.number);
+    layout.height = number_in(w[4], 1, SIZE_MAX_PIXELS, "height", file_name, line.number);
+    layout.cell_width = number_in(w[5], 1, layout.width, "cell width", file_name, line.number);
+    layout.cell_height = number_in(w[6], 1, layout.height, "cell height", file_name, line.number);
+    if (layout.width % layout.cell_width != 0 || layout.height % layout.cell_height != 0) {
       fail(file_name, line.number, "the sheet is not a whole number of cells");
     }
     if (w[7] == "black") {
-      spec.transparency = Transparency::BLACK;
+      layout.transparency = Transparency::BLACK;
     } else if (w[7] == "alpha") {
-      spec.transparency = Transparency::ALPHA;
+      layout.transparency = Transparency::ALPHA;
     } else {
       fail(file_name, line.number, "transparency '" + w[7] + "' is neither 'black' nor 'alpha'");
     }
-    for (const SheetSpec& other : sheets) {
-      if (other.name == spec.name) {
-        fail(file_name, line.number, "sheet '" + spec.name + "' is declared twice");
+    for (const SheetLayout& other : sheets) {
+      if (other.name == layout.name) {
+        fail(file_name, line.number, "sheet '" + layout.name + "' is declared twice");
       }
     }
-    spec.where = place(file_name, line.number);
-    sheets.push_back(spec);
+    layout.where = place(file_name, line.number);
+    sheets.push_back(layout);
   }
   return sheets;
 }

@@ -14,7 +14,7 @@ namespace tools::sprites {
 // palette may not use it and has no alpha. ALPHA: the picture keeps a real alpha channel.
 enum class Transparency { BLACK, ALPHA };
 
-struct SheetSpec {
+struct SheetLayout {
   std::string name;  // what `sheet NAME` in a cell file refers to
   std::string file;  // output path, relative to the run folder
   int width = 0;
@@ -35,7 +35,7 @@ struct Cell {
 };
 
 struct SpriteSource {
-  std::vector<SheetSpec> sheets;
+  std::vector<SheetLayout> sheets;
   std::vector<Cell> cells;
 };
 
@@ -46,7 +46,7 @@ class SourceError : public std::runtime_error {
 };
 
 // One `sheet NAME FILE WIDTH HEIGHT CELL_WIDTH CELL_HEIGHT black|alpha` line per sheet.
-std::vector<SheetSpec> parse_sheets(const std::string& text, const std::string& file_name);
+std::vector<SheetLayout> parse_sheets(const std::string& text, const std::string& file_name);
 
 // Adds the cells of one cell file to `source` (whose sheets are already declared). A cell may
 // not fall outside its sheet nor take a place another cell already holds.
