@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <deque>
 #include <memory>
 #include <utility>
@@ -21,16 +23,6 @@ using namespace world;
 using gameplay::cull_offscreen;
 using gameplay::exhaust_step;
 using gameplay::spawn_star;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  gameplay::init_scroll_counters(*game);
-  game->playfield_width = PLAYFIELD_WIDTH;
-  game->playfield_height = PLAYFIELD_HEIGHT;
-  init_entity_table(*game);
-  return game;
-}
 
 // Hands out the given draws in order (the upper bound once they run out) and notes every
 // range asked for.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -19,13 +21,6 @@ using gameplay::resolve_collisions;
 constexpr float FAR_Y = 450.0f;  // well away from the ship at (100, 250)
 constexpr float ON_CENTRE =
     12.0f;  // a projectile this far from a victim's corner shares its centre
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  init_entity_table(*game);
-  return game;
-}
 
 Entity& place(Game& game, int slot, uint8_t kind, float x, float y, uint16_t radius, int16_t hp,
               int16_t damage, uint16_t power = 0) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -15,13 +17,6 @@ namespace {
 
 using namespace world;
 using gameplay::update_enemy_fire;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  init_entity_table(*game);
-  return game;
-}
 
 Entity& place_shooter(Game& game, int slot, uint16_t behaviour, float x, float y,
                       uint16_t shot_speed, uint16_t fire_interval = 0, uint16_t fire_timer = 0) {

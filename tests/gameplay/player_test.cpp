@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <initializer_list>
 #include <memory>
 #include <tuple>
@@ -17,16 +19,6 @@ namespace {
 using namespace world;
 using gameplay::update_key_latches;
 using gameplay::update_player;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  gameplay::init_scroll_counters(*game);
-  game->playfield_width = PLAYFIELD_WIDTH;
-  game->playfield_height = PLAYFIELD_HEIGHT;
-  init_entity_table(*game);
-  return game;
-}
 
 // This pass's keyboard snapshot holds exactly these keys.
 void hold_keys(runtime::Runtime& rt, std::initializer_list<int> codes) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -18,13 +20,6 @@ using namespace world;
 using gameplay::collect_capsule;
 using gameplay::refresh_powerup_bar;
 using gameplay::resolve_collisions;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  init_entity_table(*game);
-  return game;
-}
 
 // A capsule as the collision pass leaves it, dx pixels right of the ship's corner.
 Entity& place_capsule(Game& game, int slot, float dx = 0.0f) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <memory>
 
 #include "world/entity_table.h"
@@ -13,16 +15,6 @@ namespace {
 using namespace world;
 using gameplay::scroll_step;
 using gameplay::spawn_map_column;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  gameplay::init_scroll_counters(*game);
-  game->playfield_width = PLAYFIELD_WIDTH;
-  game->playfield_height = PLAYFIELD_HEIGHT;
-  init_entity_table(*game);
-  return game;
-}
 
 // A cell whose every field differs from the others, so a field copied into the wrong place shows.
 MapCell striker_cell() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gameplay/fresh_game.h"
+
 #include <memory>
 
 #include "gameplay/scrolling.h"
@@ -15,16 +17,6 @@ namespace {
 using namespace world;
 using gameplay::drop_bomb;
 using gameplay::fire_weapons;
-
-std::unique_ptr<Game> fresh_game() {
-  auto game = std::make_unique<Game>();
-  init_player_stats(*game);
-  gameplay::init_scroll_counters(*game);
-  game->playfield_width = PLAYFIELD_WIDTH;
-  game->playfield_height = PLAYFIELD_HEIGHT;
-  init_entity_table(*game);
-  return game;
-}
 
 int live_below_bar(const Game& game) {
   int live = 0;
