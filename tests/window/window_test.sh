@@ -14,6 +14,10 @@ CAPTION='Torvane 2022'
 WAIT_S=10  # the longest any awaited thing may take
 
 work=$(mktemp -d)
+# In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
+# leave allocations that no suppression can name; the game's own code is leak-checked by the
+# headless tests, so here only memory errors count.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 game_pid=
 xvfb_pid=
 
