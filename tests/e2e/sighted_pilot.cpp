@@ -161,6 +161,7 @@ PilotFlight fly_sighted_pilot(const std::string& level_path, uint32_t seed, int 
   pilot.rt.set_seed(seed);
   PilotFlight flight;
   if (!shell::start_up(*pilot.game, pilot.rt, runtime::ANSWER_YES)) return flight;
+  // The copies need a started runtime; their game is overwritten before every try.
   shell::start_up(*pilot.trial, pilot.trial_rt, runtime::ANSWER_YES);
 
   runtime::KeySet previous;
