@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     recorder->write_header({.seed = seed, .display_mode = started ? game->display_mode : 0,
                             .level_hash = level_hash});
   }
-  if (started) {
+  const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
+  if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
     completed = run_frame_loop(*game, *rt, options, scripted ? &script : nullptr, files,
                                recorder ? &*recorder : nullptr);

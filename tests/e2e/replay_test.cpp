@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -126,6 +127,62 @@ TEST(Replay, BadFileOrOptionsAreUsageErrors) {
     EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(c.args);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+}
+
+// The replays under tests/replays show what they were recorded for; watched headless with a
+// trace, each small level's run has its events.
+e2e::GameRun watch_committed(const std::string& name) {
+  const std::string folder = std::string(REPLAYS_DIR) + "/small_levels/" + name;
+  return run_game({.args = {"--replay", name + ".replay"},
+                   .level = e2e::read_file(folder + "/data/mapa.px"),
+                   .files = {{name + ".replay", e2e::read_file(folder + "/" + name + ".replay")}}});
+}
+
+std::multiset<int> sounds_of(const e2e::GameRun& run) {
+  std::multiset<int> sounds;
+  for (const auto& pass : run.trace)
+    for (const auto& id : pass["sounds"]) sounds.insert(id.get<int>());
+  return sounds;
+}
+
+bool ship_destroyed(const e2e::GameRun& run) {
+  constexpr int SHIP_SLOT = 1024;
+  return !run.trace.empty() && e2e::live_slot(run.trace.back(), SHIP_SLOT).is_null();
+}
+
+TEST(Replay, CommittedSmallLevelReplaysShowWhatTheyWereRecordedFor) {
+  constexpr int PICKUP = 5, CHARGED_PICKUP = 6, BOMB = 7;
+  const auto capsules = watch_committed("capsules");
+  ASSERT_EQ(capsules.exit_code, 0) << capsules.err;
+  const auto heard = sounds_of(capsules);
+  EXPECT_EQ(heard.count(PICKUP), 1u);
+  EXPECT_EQ(heard.count(CHARGED_PICKUP), 1u);
+  EXPECT_EQ(heard.count(BOMB), 1u);
+  EXPECT_FALSE(ship_destroyed(capsules));
+
+  const auto destruction = watch_committed("destruction");
+  ASSERT_EQ(destruction.exit_code, 0) << destruction.err;
+  EXPECT_EQ(destruction.trace.size(), 699u);  // ended by Escape
+  EXPECT_TRUE(ship_destroyed(destruction));
+
+  // Shots of every kind of enemy fire (each shooter's power tells its shots apart) and a
+  // homing drone that turns.
+  const auto fire = watch_committed("enemy_fire");
+  ASSERT_EQ(fire.exit_code, 0) << fire.err;
+  std::set<int> shot_damages;
+  std::set<double> homing_vx;
+  for (const auto& pass : fire.trace) {
+    for (const auto& e : pass["live"]) {
+      if (e[e2e::field_index("kind")] == 3)
+        shot_damages.insert(e[e2e::field_index("damage")].get<int>());
+      if (e[e2e::field_index("behaviour")] == 2)
+        homing_vx.insert(e[e2e::field_index("vx")].get<double>());
+    }
+  }
+  for (int power : {7, 14, 15, 16, 17, 18, 19, 20, 21})
+    EXPECT_TRUE(shot_damages.count(power)) << power;
+  EXPECT_GT(homing_vx.size(), 10u);
+  EXPECT_TRUE(ship_destroyed(fire));
 }
 
 }  // namespace
