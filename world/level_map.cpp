@@ -9,7 +9,6 @@ namespace world {
 namespace {
 
 constexpr int LEVEL_FILE = 0;  // file number; stays open until the runtime shuts down
-constexpr char LEVEL_PATH[] = "data/mapa.px";
 constexpr char LOAD_ERROR_TITLE[] = "error";
 constexpr char LOAD_ERROR_TEXT[] = "biom file not load";
 
