@@ -6,6 +6,7 @@
 
 #include "gameplay/collisions.h"
 #include "presentation/animation.h"
+#include "world/entity_table.h"
 
 namespace gameplay {
 
@@ -56,7 +57,7 @@ void collect_capsule(Game& game, int i, int j) {
   if (ship.kind != world::KIND_PLAYER || !is_capsule(capsule) || i == j) return;
   if (!circles_touch(ship, SPRITE_CENTRE, capsule, SPRITE_CENTRE)) return;
 
-  capsule.kind = world::KIND_FREE;
+  world::free_slot(game, capsule);
   if (game.charge_ready == 1) {
     apply_upgrade(game);
     game.player_stats.powerup_selected = world::POWERUP_SPEED;  // the charge itself stays

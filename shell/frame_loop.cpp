@@ -24,6 +24,19 @@ using world::Game;
 
 namespace {
 
+// The free-slot index is valid from the first update of a pass to its end; between passes
+// anything may write the table (a harness, a pilot's copy), so the next pass builds it anew.
+class FreeSlotIndexScope {
+ public:
+  explicit FreeSlotIndexScope(Game& game) : game_(game) { world::index_free_slots(game_); }
+  ~FreeSlotIndexScope() { world::drop_free_slot_index(game_); }
+  FreeSlotIndexScope(const FreeSlotIndexScope&) = delete;
+  FreeSlotIndexScope& operator=(const FreeSlotIndexScope&) = delete;
+
+ private:
+  Game& game_;
+};
+
 constexpr int WINDOW_NUMBER = 0;
 constexpr int DISPLAY_DEPTH = 32;
 constexpr int FULLSCREEN_HEIGHT = 600;
@@ -88,6 +101,7 @@ bool run_frame_pass(Game& game, Runtime& rt) {
   }
   rt.poll_keyboard();
   if (quit_requested(game, rt)) return false;  // before any update of this pass
+  const FreeSlotIndexScope free_slots(game);    // spawns take the lowest free slot at once
 
   if (game.entity_table[world::PLAYER_SLOT].kind != world::KIND_FREE) {
     gameplay::update_player(game, rt);      // keys, charge, movement of every slot, clamp

@@ -2,6 +2,8 @@
 // rows 1..18, read once at start-up into the LevelMap.
 #include "world/level_map.h"
 
+#include <array>
+
 #include "world/entity_fields.h"
 
 namespace world {
@@ -27,11 +29,13 @@ void load_level_map(Game& game, runtime::Runtime& rt) {
     return;  // the map stays all zero: no column ever spawns anything
   }
   // Past the end of the file every line reads as 0, so a short file leaves the rest empty.
+  std::array<int64_t, MAP_FIELDS> values;
   for (int column = 1; column <= MAP_COLUMNS; ++column) {
     for (int row = 1; row <= MAP_ROWS; ++row) {
-      for_each_field(game.level_map.at(column, row), [&rt](const char*, auto& field) {
-        store_field(field, rt.read_integer_line(LEVEL_FILE));
-      });
+      rt.read_integer_lines(LEVEL_FILE, values.data(), values.size());
+      size_t next = 0;
+      for_each_field(game.level_map.at(column, row),
+                     [&](const char*, auto& field) { store_field(field, values[next++]); });
     }
   }
 }
