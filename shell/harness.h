@@ -15,6 +15,7 @@ namespace shell {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_WRITE_FAILED = 1;  // --dump-state or --screenshot failed at exit
 
 struct Options {
   bool windowed = false;    // skip the display question as if Yes had been answered
