@@ -165,6 +165,11 @@ int64_t SoftwareRuntime::read_integer_line(int number) {
   return parser.value();
 }
 
+bool SoftwareRuntime::data_file_ended(int number) {
+  DataFile* file = data_file(number);
+  return !file || (file->pos == file->end && !file->refill());
+}
+
 // ---- random numbers ------------------------------------------------------------------------
 
 // One draw per call, even when min > max, so a seeded run replays exactly.

@@ -55,6 +55,7 @@ class SoftwareRuntime : public Runtime {
   int open_data_file(int number, const std::string& path) override;
   std::string read_text_line(int number) override;
   int64_t read_integer_line(int number) override;
+  bool data_file_ended(int number) override;
 
   // ---- utilities ----
   int random_between(int min, int max) override;
