@@ -9,7 +9,6 @@
 
 #include "gameplay/powerups.h"
 #include "gameplay/weapons.h"
-#include "presentation/animation.h"
 #include "runtime/numeric.h"
 #include "world/entity_table.h"
 
@@ -96,7 +95,7 @@ void spawn_effect(Game& game, float x, float y, float vx, float vy, uint16_t fir
   t.frame_first = first_frame;
   t.frame_last = last_frame;
   t.frame_delay = frame_delay;
-  t.anim_mode = presentation::ANIM_ONCE;
+  t.anim_mode = world::ANIM_ONCE;
   world::spawn_entity(game);
 }
 
@@ -140,7 +139,7 @@ void convert_to_capsule(Entity& e) {
   e.frame_first = CAPSULE_FIRST_FRAME;
   e.frame_last = CAPSULE_LAST_FRAME;
   e.frame_delay = CAPSULE_FRAME_DELAY;
-  e.anim_mode = presentation::ANIM_LOOP;
+  e.anim_mode = world::ANIM_LOOP;
   e.radius = CAPSULE_RADIUS;
 }
 

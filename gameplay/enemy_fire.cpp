@@ -88,6 +88,7 @@ void spawn_shot(Game& game, const Entity& shooter, float x, float y, float vx, f
 }
 
 // The angle from (from_x, from_y) to (to_x, to_y); y grows downwards, so positive is down.
+// The differences are taken in 64 bits: a shooter flung far away can sit at INT_MIN.
 float angle_between(int32_t from_x, int32_t from_y, int32_t to_x, int32_t to_y) {
   return runtime::atan2_xy(static_cast<double>(static_cast<int64_t>(to_x) - from_x),
                            static_cast<double>(static_cast<int64_t>(to_y) - from_y));

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "gameplay/collisions.h"
-#include "presentation/animation.h"
 #include "world/entity_table.h"
 
 namespace gameplay {
@@ -76,9 +75,9 @@ void refresh_powerup_bar(Game& game) {
   for (int32_t code = world::POWERUP_SPEED; code >= world::POWERUP_BOMB; --code) {
     Entity& item = game.entity_table[world::PLAYER_SLOT - code];
     if (code == stats.powerup_shown) {
-      item.anim_mode = presentation::ANIM_LOOP;  // carries on from the frame it shows
+      item.anim_mode = world::ANIM_LOOP;  // carries on from the frame it shows
     } else {
-      item.anim_mode = presentation::ANIM_NONE;
+      item.anim_mode = world::ANIM_NONE;
       item.frame = item.frame_first;
     }
   }

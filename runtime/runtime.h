@@ -171,6 +171,8 @@ class Runtime {
   virtual void read_integer_lines(int number, int64_t* values, size_t count) {
     for (size_t i = 0; i < count; ++i) values[i] = read_integer_line(number);
   }
+  // True once the file has no more lines (or was never opened): every later line reads empty.
+  virtual bool data_file_ended(int number) = 0;
 
   // ---- utilities ----
   // Uniform integer in [min, max], both included; max when min > max. One draw per call.

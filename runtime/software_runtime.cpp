@@ -193,6 +193,11 @@ void SoftwareRuntime::read_integer_lines(int number, int64_t* values, size_t cou
   }
 }
 
+bool SoftwareRuntime::data_file_ended(int number) {
+  DataFile* file = data_file(number);
+  return !file || (file->pos == file->end && !file->refill());
+}
+
 // ---- random numbers ------------------------------------------------------------------------
 
 // One draw per call, even when min > max, so a seeded run replays exactly.

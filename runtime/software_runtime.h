@@ -57,6 +57,7 @@ class SoftwareRuntime : public Runtime {
   std::string read_text_line(int number) override;
   int64_t read_integer_line(int number) override;
   void read_integer_lines(int number, int64_t* values, size_t count) override;
+  bool data_file_ended(int number) override;
 
   // ---- utilities ----
   int random_between(int min, int max) override;

@@ -72,6 +72,18 @@ bool quit_requested(const Game& game, Runtime& rt) {
 
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
+  build_tables(game, rt);
+  game.display_mode = display_answer != ASK_DISPLAY_MODE
+                          ? display_answer
+                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
+                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  if (!open_display(game, rt)) return false;
+  rt.set_frame_rate(FRAME_RATE);
+  load_assets(rt);
+  return true;
+}
+
+void build_tables(Game& game, Runtime& rt) {
   world::init_player_stats(game);
   gameplay::init_scroll_counters(game);
   game.level_map = world::LevelMap{};  // zero-filled, like the cue flags
@@ -82,14 +94,6 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
   game.playfield_height = world::PLAYFIELD_HEIGHT;
   game.key_latch = world::KeyLatch{};
   world::init_entity_table(game);
-  game.display_mode = display_answer != ASK_DISPLAY_MODE
-                          ? display_answer
-                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
-                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
-  if (!open_display(game, rt)) return false;
-  rt.set_frame_rate(FRAME_RATE);
-  load_assets(rt);
-  return true;
 }
 
 bool run_frame_pass(Game& game, Runtime& rt) {

@@ -15,6 +15,7 @@ namespace shell {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_WRITE_FAILED = 1;  // --dump-state or --screenshot failed at exit
 
 constexpr char VERSION[] = "Torvane 2022 version 1.0";
 

@@ -1,5 +1,6 @@
 // Program entry: the command line, start-up, the frame loop with its harness, shutdown.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -32,6 +33,18 @@ bool open_output(std::ofstream& stream, const std::string& path, const char* opt
   return false;
 }
 
+// Files written only at exit: tried now, without truncating what is there, so that a path
+// that cannot be written fails before the game starts; a file made only for the try goes.
+bool can_write_at_exit(const std::string& path, const char* option) {
+  if (path.empty()) return true;
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(path, ignored);
+  const bool writable = std::ofstream(path, std::ios::binary | std::ios::app).good();
+  if (writable && !existed) std::filesystem::remove(path, ignored);
+  if (!writable) std::cerr << "torvane: " << option << " " << path << ": cannot be written\n";
+  return writable;
+}
+
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
   return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute);
@@ -60,16 +73,24 @@ uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& 
   return completed;
 }
 
-void write_exit_files(const world::Game& game, const runtime::Runtime& rt, const Options& options,
+// False when either file could not be written (each failure says so on one line).
+bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const Options& options,
                       uint64_t completed) {
+  bool written = true;
   if (!options.dump_state.empty()) {
     std::ofstream dump(options.dump_state, std::ios::binary | std::ios::trunc);
     dump << shell::state_json(game, completed);
-    if (!dump) std::cerr << "torvane: --dump-state " << options.dump_state << ": write failed\n";
+    dump.close();  // the last bytes reach the file (or fail) here
+    if (dump.fail()) {
+      std::cerr << "torvane: --dump-state " << options.dump_state << ": write failed\n";
+      written = false;
+    }
   }
   if (!options.screenshot.empty() && !runtime::write_png(options.screenshot, rt.back_buffer())) {
     std::cerr << "torvane: --screenshot " << options.screenshot << ": write failed\n";
+    written = false;
   }
+  return written;
 }
 
 }  // namespace
@@ -100,7 +121,9 @@ int main(int argc, char** argv) {
   }
   HarnessFiles files;
   if (!open_output(files.record, options.record, "--record") ||
-      !open_output(files.trace, options.trace, "--trace")) {
+      !open_output(files.trace, options.trace, "--trace") ||
+      !can_write_at_exit(options.dump_state, "--dump-state") ||
+      !can_write_at_exit(options.screenshot, "--screenshot")) {
     return shell::EXIT_USAGE;
   }
 
@@ -133,7 +156,7 @@ int main(int argc, char** argv) {
                                recorder ? &*recorder : nullptr);
   }
   if (recorder) recorder->finish(completed, *game);
-  write_exit_files(*game, *rt, options, completed);
+  const bool written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();
-  return shell::EXIT_OK;
+  return written ? shell::EXIT_OK : shell::EXIT_WRITE_FAILED;
 }

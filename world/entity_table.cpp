@@ -14,7 +14,6 @@ constexpr float BAR_PITCH = 32.0f;
 constexpr float BAR_Y = 5.0f;
 constexpr uint16_t BAR_FIRST_SPRITE = 180;  // three frames per item
 constexpr uint16_t BAR_FRAME_DELAY = 10;
-constexpr uint16_t ANIM_LOOP = 1;
 
 void init_player_ship(Entity& ship) {
   ship.kind = KIND_PLAYER;

@@ -24,6 +24,14 @@ constexpr uint8_t LAYER_BACK = 0;
 constexpr uint8_t LAYER_MIDDLE = 1;
 constexpr uint8_t LAYER_FRONT = 2;
 
+// anim_mode: how update_animation steps an entity's frame.
+constexpr uint16_t ANIM_NONE = 0;
+constexpr uint16_t ANIM_LOOP = 1;
+constexpr uint16_t ANIM_BOUNCE = 2;        // back and forth, holds at both ends
+constexpr uint16_t ANIM_BOUNCE_LAST = 3;   // back and forth, holds at frame_last
+constexpr uint16_t ANIM_BOUNCE_FIRST = 4;  // back and forth, holds at frame_first
+constexpr uint16_t ANIM_ONCE = 5;          // play once, then the entity is cleared
+
 constexpr uint16_t CAPSULE_BEHAVIOUR = 3;
 
 // One slot of the entity table. Field order and widths are the game's own: the level file,
