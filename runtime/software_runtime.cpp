@@ -123,8 +123,15 @@ struct SoftwareRuntime::DataFile {
       }
       const char* const digits = q;
       uint64_t v = 0;
-      for (int d; q < stop && q - digits < max_digits && (d = digit_of(*q, radix)) >= 0; ++q) {
-        v = v * radix + static_cast<unsigned>(d);
+      if (radix == 10) {  // nearly every line: the tight loop
+        while (q < stop && q - digits < max_digits && static_cast<unsigned char>(*q - '0') < 10) {
+          v = v * 10 + static_cast<unsigned>(*q - '0');
+          ++q;
+        }
+      } else {
+        for (int d; q < stop && q - digits < max_digits && (d = digit_of(*q, radix)) >= 0; ++q) {
+          v = v * radix + static_cast<unsigned>(d);
+        }
       }
       if (q == digits || q >= stop) break;
       if (*q == '\n') {
