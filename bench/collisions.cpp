@@ -57,6 +57,7 @@ void run_pass(benchmark::State& state, const Mix& mix) {
     state.PauseTiming();
     game->entity_table = start->entity_table;
     game->sound_cue_flags = start->sound_cue_flags;
+    index_free_slots(*game);  // as a frame pass has it
     state.ResumeTiming();
     gameplay::resolve_collisions(*game);
     benchmark::DoNotOptimize(game->entity_table.data());

@@ -163,10 +163,11 @@ bool death_step(Game& game, int j) {
 
 // ---- the broad phase ----------------------------------------------------------------------
 
-// Victims are binned once per pass by the cell of their contact centre; an attacker's row then
-// visits only the victims of the cells its reach overlaps, plus the few slots that must be
-// visited whatever the distance. Victims never move during the pass and no slot becomes a
-// victim inside it, so the bins built at its start stay a superset of every possible contact.
+// Victims and capsules are binned once per pass by the cell of their contact centre; an
+// attacker's row then visits only the slots of the cells its reach overlaps, plus the few
+// slots that must be visited whatever the distance. Nothing moves during the pass, no slot
+// becomes a victim inside it and a capsule only appears where a victim stood, so the bins
+// built at its start hold every pair that can touch or collect.
 constexpr int CELL_SIDE = 32;
 constexpr int GRID_MARGIN = 256;  // the grid reaches this far past the playfield on every side
 constexpr int GRID_LEFT = -GRID_MARGIN;
@@ -197,8 +198,12 @@ struct BroadPhase {
   std::array<uint16_t, world::ENTITY_SLOTS> binned;
   SlotSet unbinned;   // victims outside the grid, wide or not finite: visited in every row
   SlotSet dying;      // victims that may be below 0 hit points: their death step is due
-  uint16_t widest;    // largest radius among the binned victims
+  uint16_t widest;    // largest radius among the binned slots, and a capsule's
 };
+
+bool is_capsule(const Entity& e) {
+  return e.kind == world::KIND_EFFECT && e.behaviour == world::CAPSULE_BEHAVIOUR;
+}
 
 int cell_of(const Entity& victim) {
   const int column = cell_along(victim.x + SPRITE_CENTRE, GRID_LEFT, GRID_COLUMNS);
@@ -207,17 +212,18 @@ int cell_of(const Entity& victim) {
   return row * GRID_COLUMNS + column;
 }
 
-// Counting sort of the victims by cell; slots ascend within each cell.
+// Counting sort of the victims and capsules by cell; slots ascend within each cell. A victim
+// left as a capsule takes the capsule radius, so the reach allows for it from the start.
 void build_broad_phase(const Game& game, BroadPhase& bp) {
   bp.unbinned.fill(0);
   bp.dying.fill(0);
-  bp.widest = 0;
+  bp.widest = CAPSULE_RADIUS;
   std::array<uint16_t, GRID_CELLS + 1>& start = bp.cell_start;
   start.fill(0);
   for (int j = 1; j <= game.last_slot; ++j) {
     const Entity& e = game.entity_table[j];
-    if (!is_victim(e.kind)) continue;
-    if (e.hp < 0) add_slot(bp.dying, j);
+    if (!is_victim(e.kind) && !is_capsule(e)) continue;
+    if (is_victim(e.kind) && e.hp < 0) add_slot(bp.dying, j);
     const int cell = cell_of(e);
     if (cell < 0) {
       add_slot(bp.unbinned, j);
@@ -231,7 +237,7 @@ void build_broad_phase(const Game& game, BroadPhase& bp) {
   std::copy(start.begin(), start.end() - 1, fill.begin());
   for (int j = 1; j <= game.last_slot; ++j) {
     const Entity& e = game.entity_table[j];
-    if (!is_victim(e.kind)) continue;
+    if (!is_victim(e.kind) && !is_capsule(e)) continue;
     const int cell = cell_of(e);
     if (cell >= 0) bp.binned[fill[cell]++] = static_cast<uint16_t>(j);
   }
@@ -249,7 +255,7 @@ bool cells_within(float centre, double reach, int origin, int cells, int& first,
   return true;
 }
 
-// The slots row i must visit: its binned neighbours, the unbinned and dying victims, and i
+// The slots row i must visit: its binned neighbours, the unbinned slots, the dying victims and i
 // itself (an attacker struck below 0 dies when j reaches it). False when the attacker's own
 // centre is not finite: its row visits every slot.
 bool row_slots(const Game& game, const BroadPhase& bp, int i, SlotSet& row) {
@@ -298,8 +304,7 @@ void visit_row(Game& game, BroadPhase& bp, int i, const SlotSet& row) {
   }
 }
 
-// Row i over every slot: the ship's row (it also collects capsules, wherever they lie) and a
-// row whose attacker's centre is not finite.
+// Row i over every slot: a row whose attacker's centre is not finite.
 void visit_every_slot(Game& game, BroadPhase& bp, int i) {
   for (int j = 1; j <= game.last_slot; ++j) {
     if (!visit_pair(game, bp, i, j)) return;
@@ -328,9 +333,9 @@ bool circles_touch(const Entity& a, float a_offset, const Entity& b, float b_off
 // inside its own row (spent on its first contact, or destroyed at j = i) ends its row there:
 // its stored position and damage belong to nothing any more and must not strike again.
 //
-// Only pairs that can do something are visited: pairs close enough to touch, victims due to
-// die, and every pair of the ship's row. The rest would change nothing, so the effects and
-// their order are those of visiting every pair.
+// Only pairs that can do something are visited: pairs close enough to touch or collect and
+// victims due to die. The rest would change nothing, so the effects and their order are those
+// of visiting every pair.
 void resolve_collisions(Game& game) {
   if (game.last_slot < 1 || game.last_slot > world::PLAYER_SLOT) {
     return resolve_collisions_every_pair(game);
@@ -341,7 +346,7 @@ void resolve_collisions(Game& game) {
   for (int i = 1; i <= game.last_slot; ++i) {
     const uint8_t kind = game.entity_table[i].kind;
     if (!is_attacker(kind)) continue;
-    if (kind != world::KIND_PLAYER && row_slots(game, bp, i, row)) {
+    if (row_slots(game, bp, i, row)) {
       visit_row(game, bp, i, row);
     } else {
       visit_every_slot(game, bp, i);

@@ -29,6 +29,19 @@ uint32_t to_argb(uint32_t colour) {
   return OPAQUE | (r << 16) | (g << 8) | b;
 }
 
+// Value of c as a digit of radix, or -1 (the line grammar's digits: 0-9, then a-f or A-F).
+int digit_of(char c, unsigned radix) {
+  int d = -1;
+  if (c >= '0' && c <= '9') {
+    d = c - '0';
+  } else if (c >= 'a' && c <= 'f') {
+    d = c - 'a' + 10;
+  } else if (c >= 'A' && c <= 'F') {
+    d = c - 'A' + 10;
+  }
+  return (d >= 0 && static_cast<unsigned>(d) < radix) ? d : -1;
+}
+
 // A clipped rectangle: the part of a w x h picture at (x, y) that lies on the target.
 struct Clip {
   int64_t x_begin, x_end, y_begin, y_end;
@@ -82,25 +95,43 @@ struct SoftwareRuntime::DataFile {
     return cached;
   }
 
-  // Common lines, read straight from the buffer: an optional minus, 1 to 18 decimal digits
-  // (no wrap possible) and a line end, all already buffered. Reads up to count of them and
-  // returns how many; it stops before anything else (blanks, a plus, $hex, %binary, longer
-  // numbers, trailing text, a line end not yet read), which the general parser then takes.
-  size_t read_plain_decimals(int64_t* values, size_t count) {
-    static constexpr ptrdiff_t MAX_PLAIN_DIGITS = 18;
+  // Whole lines read straight from the buffer, for the common shape: blanks, a sign, $hex,
+  // %binary or decimal digits (too few to wrap), then the line end, all already buffered.
+  // Reads up to count of them and returns how many; it stops before any other line (no
+  // digit, text after the digits, a number that could wrap, a line end not yet read), which
+  // the general parser then takes with the very same grammar.
+  size_t read_plain_integers(int64_t* values, size_t count) {
     const char* const base = buffer.data();
     const char* const stop = base + end;
     const char* p = base + pos;
     size_t n = 0;
     for (; n < count; ++n) {
       const char* q = p;
+      while (q < stop && (*q == ' ' || *q == '\t')) ++q;
       const bool negative = q < stop && *q == '-';
-      if (negative) ++q;
+      if (q < stop && (*q == '-' || *q == '+')) ++q;
+      unsigned radix = 10;
+      ptrdiff_t max_digits = 18;  // below 2^63 in every radix
+      if (q < stop && *q == '$') {
+        radix = 16;
+        max_digits = 15;
+        ++q;
+      } else if (q < stop && *q == '%') {
+        radix = 2;
+        max_digits = 62;
+        ++q;
+      }
       const char* const digits = q;
       uint64_t v = 0;
-      while (q < stop && static_cast<unsigned char>(*q - '0') < 10 && q - digits < MAX_PLAIN_DIGITS) {
-        v = v * 10 + static_cast<uint64_t>(*q - '0');
-        ++q;
+      if (radix == 10) {  // nearly every line: the tight loop
+        while (q < stop && q - digits < max_digits && static_cast<unsigned char>(*q - '0') < 10) {
+          v = v * 10 + static_cast<unsigned>(*q - '0');
+          ++q;
+        }
+      } else {
+        for (int d; q < stop && q - digits < max_digits && (d = digit_of(*q, radix)) >= 0; ++q) {
+          v = v * radix + static_cast<unsigned>(d);
+        }
       }
       if (q == digits || q >= stop) break;
       if (*q == '\n') {
@@ -183,12 +214,12 @@ int64_t SoftwareRuntime::read_integer_line(int number) {
   return parser.value();
 }
 
-// Most lines of a level are plain decimals: they are parsed where they lie in the buffer.
+// Nearly every line of a level is a plain number: those are parsed where they lie in the buffer.
 void SoftwareRuntime::read_integer_lines(int number, int64_t* values, size_t count) {
   DataFile* file = data_file(number);
   size_t done = 0;
   while (done < count) {
-    if (file) done += file->read_plain_decimals(values + done, count - done);
+    if (file) done += file->read_plain_integers(values + done, count - done);
     if (done < count) values[done++] = read_integer_line(number);
   }
 }
