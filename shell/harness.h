@@ -29,6 +29,7 @@ struct Options {
   std::string screenshot;
   bool unpaced = false;
   bool mute = false;
+  std::string data_dir;     // read data/, img/ and sound/ from here (see shell/data_dir.h)
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once

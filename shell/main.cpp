@@ -6,6 +6,7 @@
 #include "runtime/headless_runtime.h"
 #include "runtime/png_codec.h"
 #include "runtime/sdl_runtime.h"
+#include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 
@@ -75,6 +76,7 @@ void write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
 int main(int argc, char** argv) {
   Options options;
   if (const int code = shell::parse_command_line(argc, argv, options); code >= 0) return code;
+  if (!shell::enter_data_folder(options, argv[0])) return shell::EXIT_USAGE;
 
   shell::InputScript script;
   if (!options.input.empty()) {
