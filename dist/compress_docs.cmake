@@ -2,7 +2,6 @@
 # changelog compressed with gzip -9n (no name or time stamp, so the package is reproducible).
 file(GLOB_RECURSE docs "${CPACK_TEMPORARY_DIRECTORY}/*/share/man/man6/*.6"
      "${CPACK_TEMPORARY_DIRECTORY}/*/share/doc/torvane/changelog")
-message(STATUS "compress_docs: ${CPACK_TEMPORARY_DIRECTORY} ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${docs}")
 foreach(doc ${docs})
   execute_process(COMMAND gzip -9nf "${doc}" RESULT_VARIABLE failed)
   if(failed)
