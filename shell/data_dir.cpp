@@ -50,10 +50,7 @@ fs::path own_executable(const char* argv0) {
 bool enter_data_folder(Options& options, const char* argv0) {
   std::error_code error;
   const fs::path start = fs::current_path(error);
-  if (error) {
-    std::cerr << "torvane: the current folder cannot be read: " << error.message() << "\n";
-    return false;
-  }
+  if (error) return true;  // a folder deleted under the player: it plays as it always has
   const fs::path folder = choose_data_folder(start, own_executable(argv0), options.data_dir);
   if (folder == start) return true;
   anchor_to(start, options);
