@@ -86,14 +86,19 @@ Entity effect(std::mt19937& random) {
   return e;
 }
 
-// Slots 1..1023 live: projectiles, then strikers and targets, then effects; the ship too.
-void fill_table(Game& game) {
+// The first live - 1 slots hold projectiles, then strikers and targets, then effects, in the
+// full table's proportions; the ship makes live. Every other slot is free.
+void fill_table(Game& game, int live = world::PLAYER_SLOT) {
   std::mt19937 random(2022);
+  const int projectiles = PROJECTILES * live / world::PLAYER_SLOT;
+  const int enemies = ENEMIES * live / world::PLAYER_SLOT;
   for (int slot = 1; slot < world::PLAYER_SLOT; ++slot) {
     Entity& e = game.entity_table[slot];
-    if (slot <= PROJECTILES) {
+    if (slot >= live) {
+      e = Entity{};
+    } else if (slot <= projectiles) {
       e = projectile(random, slot);
-    } else if (slot <= PROJECTILES + ENEMIES) {
+    } else if (slot <= projectiles + enemies) {
       e = enemy(random, slot);
     } else {
       e = effect(random);
@@ -131,6 +136,17 @@ void BM_FullTableFrame(benchmark::State& state) {
   run_passes_from(state, rt, *saved, *game);
 }
 BENCHMARK(BM_FullTableFrame)->Unit(benchmark::kMicrosecond);
+
+// The same mix with 100, 250, 500 and 1000 live slots: the cost should grow with the count.
+void BM_FrameByLiveSlots(benchmark::State& state) {
+  runtime::HeadlessRuntime rt;
+  auto game = started_game(rt);
+  if (!game) return state.SkipWithError("no run folder");
+  fill_table(*game, static_cast<int>(state.range(0)));
+  const auto saved = std::make_unique<Game>(*game);
+  run_passes_from(state, rt, *saved, *game);
+}
+BENCHMARK(BM_FrameByLiveSlots)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The real level at its first moment with about 150 live slots, the ship flying up and down
 // and firing.

@@ -65,4 +65,18 @@ void BM_LoadFullLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFullLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The game's own level file, from the run folder.
+void BM_LoadRealLevel(benchmark::State& state) {
+  const fs::path previous = fs::current_path();
+  if (chdir(GAME_DIR) != 0) return state.SkipWithError("no run folder");
+  auto game = std::make_unique<world::Game>();
+  for (auto _ : state) {
+    runtime::HeadlessRuntime rt;
+    world::load_level_map(*game, rt);
+    benchmark::DoNotOptimize(game->level_map);
+  }
+  fs::current_path(previous);
+}
+BENCHMARK(BM_LoadRealLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

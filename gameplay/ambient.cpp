@@ -2,7 +2,6 @@
 // fifty, and the clearing of every entity that has left the playfield beyond its margin.
 #include "gameplay/ambient.h"
 
-#include "presentation/animation.h"
 #include "world/entity_table.h"
 
 namespace gameplay {
@@ -49,7 +48,7 @@ void apply_star_class(SpawnTemplate& t, const StarClass& c) {
   t.frame_first = c.frame_first;
   t.frame_last = c.frame_last;
   t.frame_delay = c.frame_delay;
-  t.anim_mode = presentation::ANIM_LOOP;
+  t.anim_mode = world::ANIM_LOOP;
 }
 
 // r2 = 7 is no class of its own: the still sprite 0 at the template's first speed.
@@ -104,7 +103,7 @@ void spawn_exhaust(Game& game) {
   t.frame_first = EXHAUST_FIRST_SPRITE;
   t.frame_last = EXHAUST_LAST_SPRITE;
   t.frame_delay = EXHAUST_FRAME_DELAY;
-  t.anim_mode = presentation::ANIM_ONCE;
+  t.anim_mode = world::ANIM_ONCE;
   t.radius = EXHAUST_RADIUS;
   world::spawn_entity(game);
 }

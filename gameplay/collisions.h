@@ -17,4 +17,8 @@ bool circles_touch(const world::Entity& a, float a_offset, const world::Entity& 
 // One pass over every attacker/victim pair: strike, death and capsule pickup steps.
 void resolve_collisions(world::Game& game);
 
+// The same pass trying every pair in turn, with the same effects in the same order: what the
+// quick pass is checked against, and its fallback for a table bound it does not cover.
+void resolve_collisions_every_pair(world::Game& game);
+
 }  // namespace gameplay

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "gameplay/collisions.h"
 #include "runtime/numeric.h"
@@ -87,8 +88,10 @@ void spawn_shot(Game& game, const Entity& shooter, float x, float y, float vx, f
 }
 
 // The angle from (from_x, from_y) to (to_x, to_y); y grows downwards, so positive is down.
+// The differences are taken in 64 bits: a shooter flung far away can sit at INT_MIN.
 float angle_between(int32_t from_x, int32_t from_y, int32_t to_x, int32_t to_y) {
-  return runtime::atan2_xy(static_cast<float>(to_x - from_x), static_cast<float>(to_y - from_y));
+  return runtime::atan2_xy(static_cast<double>(static_cast<int64_t>(to_x) - from_x),
+                           static_cast<double>(static_cast<int64_t>(to_y) - from_y));
 }
 
 // The shot starts just outside the shooter's corner that faces the ship and flies at the
@@ -102,8 +105,8 @@ void fire_aimed_shot(Game& game, const Entity& shooter, const Entity& ship) {
   const int32_t py = runtime::round_half_even(ship.y + SPRITE_CENTRE);
   const float angle = angle_between(sx, sy, px, py);
   const float speed = static_cast<float>(shooter.shot_speed);
-  spawn_shot(game, shooter, static_cast<float>(sx), static_cast<float>(sy), std::cos(angle) * speed,
-             std::sin(angle) * speed);
+  spawn_shot(game, shooter, static_cast<float>(sx), static_cast<float>(sy),
+             runtime::cos_float(angle) * speed, runtime::sin_float(angle) * speed);
 }
 
 // The entity itself turns toward the ship's centre, at shot_speed tenths of a pixel a frame.
@@ -114,8 +117,8 @@ void steer_homing(Entity& homer, const Entity& ship) {
   const int32_t py = runtime::round_half_even(ship.y + SPRITE_CENTRE);
   const float angle = angle_between(cx, cy, px, py);
   const float speed = static_cast<float>(homer.shot_speed);
-  homer.vx = std::cos(angle) * speed;
-  homer.vy = std::sin(angle) * speed;
+  homer.vx = runtime::cos_float(angle) * speed;
+  homer.vy = runtime::sin_float(angle) * speed;
 }
 
 // Each axis moves shot_speed whole pixels a frame, plus the map's leftward drift on vx.

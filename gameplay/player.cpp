@@ -2,12 +2,11 @@
 // movement of every live entity by its velocity, and the latches of the fire and bomb keys.
 #include "gameplay/player.h"
 
-#include "presentation/animation.h"
 
 namespace gameplay {
 
-using presentation::ANIM_LOOP;
-using presentation::ANIM_NONE;
+using world::ANIM_LOOP;
+using world::ANIM_NONE;
 using world::Entity;
 using world::Game;
 

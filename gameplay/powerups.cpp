@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "gameplay/collisions.h"
-#include "presentation/animation.h"
+#include "world/entity_table.h"
 
 namespace gameplay {
 
@@ -56,7 +56,7 @@ void collect_capsule(Game& game, int i, int j) {
   if (ship.kind != world::KIND_PLAYER || !is_capsule(capsule) || i == j) return;
   if (!circles_touch(ship, SPRITE_CENTRE, capsule, SPRITE_CENTRE)) return;
 
-  capsule.kind = world::KIND_FREE;
+  world::free_slot(game, capsule);
   if (game.charge_ready == 1) {
     apply_upgrade(game);
     game.player_stats.powerup_selected = world::POWERUP_SPEED;  // the charge itself stays
@@ -75,9 +75,9 @@ void refresh_powerup_bar(Game& game) {
   for (int32_t code = world::POWERUP_SPEED; code >= world::POWERUP_BOMB; --code) {
     Entity& item = game.entity_table[world::PLAYER_SLOT - code];
     if (code == stats.powerup_shown) {
-      item.anim_mode = presentation::ANIM_LOOP;  // carries on from the frame it shows
+      item.anim_mode = world::ANIM_LOOP;  // carries on from the frame it shows
     } else {
-      item.anim_mode = presentation::ANIM_NONE;
+      item.anim_mode = world::ANIM_NONE;
       item.frame = item.frame_first;
     }
   }

@@ -6,6 +6,11 @@
 
 namespace presentation {
 
+using world::ANIM_BOUNCE;
+using world::ANIM_BOUNCE_FIRST;
+using world::ANIM_BOUNCE_LAST;
+using world::ANIM_LOOP;
+using world::ANIM_ONCE;
 using world::Entity;
 using world::Game;
 

@@ -16,11 +16,9 @@ constexpr uint32_t BACKGROUND = runtime::rgb(0, 0, 0);
 constexpr uint32_t BAR_COLOUR = runtime::rgb(255, 0, 0);
 constexpr uint8_t DRAWN_LAYERS = 3;  // layers 0, 1, 2; any other layer is never drawn
 
-constexpr int RELOAD_FRAME_SPRITE = 1100;  // "img/life_bar.png"
-constexpr int LIFE_FRAME_SPRITE = 1101;    // "img/life_bar2.png"
 constexpr int BOMB_ICON_SPRITE = 1018;
-constexpr int RELOAD_FRAME_X = 1, RELOAD_FRAME_Y = 12;
-constexpr int LIFE_FRAME_X = 1, LIFE_FRAME_Y = 1;
+constexpr int LOWER_HUD_FRAME_X = 1, LOWER_HUD_FRAME_Y = 12;  // around the reload bar
+constexpr int UPPER_HUD_FRAME_X = 1, UPPER_HUD_FRAME_Y = 1;   // around the life bar
 
 constexpr int BAR_SEGMENTS = 100;
 constexpr int BAR_X_OFFSET = 3;  // segment n sits at column n + 3
@@ -90,8 +88,8 @@ void render_frame(const Game& game, Runtime& rt) {
   rt.clear_screen(BACKGROUND);
   for (uint8_t layer = 0; layer < DRAWN_LAYERS; ++layer) draw_layer(game, rt, layer);
 
-  rt.draw_sprite(RELOAD_FRAME_SPRITE, RELOAD_FRAME_X, RELOAD_FRAME_Y);
-  rt.draw_sprite(LIFE_FRAME_SPRITE, LIFE_FRAME_X, LIFE_FRAME_Y);
+  rt.draw_sprite(LOWER_HUD_FRAME_SPRITE, LOWER_HUD_FRAME_X, LOWER_HUD_FRAME_Y);
+  rt.draw_sprite(UPPER_HUD_FRAME_SPRITE, UPPER_HUD_FRAME_X, UPPER_HUD_FRAME_Y);
   // Without the back buffer as a drawing target (a lost full-screen device) no bar is drawn.
   if (rt.start_drawing(rt.screen_target())) {
     draw_reload_bar(game, rt);

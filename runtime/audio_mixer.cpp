@@ -1,11 +1,12 @@
 // Sound effects decoded once with vorbisfile, tracker modules rendered with libmodplug, and
-// the mix of both into 44100 Hz stereo int16 with saturation. mix() allocates nothing.
+// the mix of both into 44100 Hz stereo int16 through a limiter. mix() allocates nothing.
 #include "runtime/audio_mixer.h"
 
 #include <libmodplug/modplug.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -18,6 +19,31 @@ namespace {
 constexpr int MAX_VORBIS_RATE = 192000;  // higher rates in a header are taken as garbage
 constexpr int DECODE_FRAMES = 4096;      // frames asked of vorbisfile per read
 constexpr int PERCENT = 100;
+
+// The limiter. Below LIMIT_THRESHOLD the mix passes untouched, so a single sound (30 %) over
+// the music (20 %) sounds exactly as loud as before; a louder mix is turned down by a gain that
+// falls within about a millisecond and recovers over a tenth of a second. While the gain is
+// still falling, what would overshoot is rounded smoothly into the headroom between
+// LIMIT_KNEE and LIMIT_CEILING, which lies below full scale.
+constexpr float LIMIT_THRESHOLD = 20000.0f;  // the loudest a limited mix is meant to be
+constexpr float LIMIT_KNEE = 24000.0f;       // above this the soft knee bends the wave
+constexpr float LIMIT_CEILING = 32000.0f;    // the knee never reaches it
+constexpr float LIMIT_AT_REST = 0.9999f;    // a gain recovered this far is taken as 1
+constexpr float LIMIT_ATTACK_SECONDS = 0.001f;
+constexpr float LIMIT_RELEASE_SECONDS = 0.1f;
+
+// The share of the way to its target a one-pole follower moves per frame.
+float follower_step(float seconds) {
+  return 1.0f - std::exp(-1.0f / (seconds * static_cast<float>(MIX_RATE)));
+}
+
+// Rounds a value above the knee into the headroom below the ceiling, smoothly (tanh).
+float soft_knee(float value) {
+  const float size = std::abs(value);
+  if (size <= LIMIT_KNEE) return value;
+  const float room = LIMIT_CEILING - LIMIT_KNEE;
+  return std::copysign(LIMIT_KNEE + room * std::tanh((size - LIMIT_KNEE) / room), value);
+}
 
 int clamp_percent(int percent) { return std::clamp(percent, 0, PERCENT); }
 
@@ -78,7 +104,7 @@ bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
   }
   if (stereo.empty()) return false;
   if (rate != MIX_RATE) stereo = resample(stereo, rate);
-  return true;
+  return !stereo.empty();  // a frame or two above 44100 Hz can resample to nothing
 }
 
 int16_t to_sample(float value) {
@@ -109,7 +135,9 @@ struct AudioMixer::Music {
   ~Music() { ModPlug_Unload(file); }
 };
 
-AudioMixer::AudioMixer() = default;
+AudioMixer::AudioMixer()
+    : attack_step_(follower_step(LIMIT_ATTACK_SECONDS)),
+      release_step_(follower_step(LIMIT_RELEASE_SECONDS)) {}
 AudioMixer::~AudioMixer() = default;
 
 // ---- sound effects ---------------------------------------------------------------------------
@@ -246,6 +274,10 @@ void AudioMixer::mix_chunk(int16_t* out, int frames) {
     if (!instance.sound) continue;
     const std::vector<int16_t>& source = instance.sound->samples;
     const size_t total = source.size() / MIX_CHANNELS;
+    if (total == 0) {  // nothing to play, and a loop over nothing would never end
+      instance.sound = nullptr;
+      continue;
+    }
     int done = 0;
     while (done < frames && instance.sound) {
       if (instance.frame >= total) {
@@ -274,8 +306,34 @@ void AudioMixer::mix_chunk(int16_t* out, int frames) {
     const int got_samples = std::max(got, 0) / static_cast<int>(sizeof(int16_t));
     for (int i = 0; i < got_samples; ++i) accumulator_[i] += rendered[i] * m->volume / PERCENT;
   }
-  for (int i = 0; i < samples; ++i) {
-    out[i] = static_cast<int16_t>(std::clamp(accumulator_[i], -32768, 32767));
+  limit(out, frames);
+}
+
+// Each frame's louder channel sets the gain it needs; the gain follows that need quickly
+// downwards and slowly back up, the same for both channels so that the image stays put.
+void AudioMixer::limit(int16_t* out, int frames) {
+  const int samples = frames * MIX_CHANNELS;
+  if (limit_gain_ == 1.0f) {  // at rest: a chunk that stays below the threshold passes as it is
+    int32_t peak = 0;
+    for (int i = 0; i < samples; ++i) peak = std::max(peak, std::abs(accumulator_[i]));
+    if (static_cast<float>(peak) <= LIMIT_THRESHOLD) {
+      for (int i = 0; i < samples; ++i) out[i] = static_cast<int16_t>(accumulator_[i]);
+      return;
+    }
+  }
+  for (int f = 0; f < frames; ++f) {
+    const int32_t* frame = &accumulator_[static_cast<size_t>(f) * MIX_CHANNELS];
+    int32_t peak = 0;
+    for (int c = 0; c < MIX_CHANNELS; ++c) peak = std::max(peak, std::abs(frame[c]));
+    const float loudness = static_cast<float>(peak);
+    const float needed = loudness > LIMIT_THRESHOLD ? LIMIT_THRESHOLD / loudness : 1.0f;
+    limit_gain_ += (needed - limit_gain_) * (needed < limit_gain_ ? attack_step_ : release_step_);
+    if (needed == 1.0f && limit_gain_ > LIMIT_AT_REST) limit_gain_ = 1.0f;
+    // At a gain of 1 (or within rounding of it) a sample below the knee comes out unchanged.
+    for (int c = 0; c < MIX_CHANNELS; ++c) {
+      const float value = static_cast<float>(frame[c]) * limit_gain_;
+      out[f * MIX_CHANNELS + c] = static_cast<int16_t>(std::lrint(soft_knee(value)));
+    }
   }
 }
 

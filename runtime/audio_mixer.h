@@ -55,7 +55,8 @@ class AudioMixer {
 
   // ---- the audio side ----
   // Writes `frames` frames of interleaved stereo int16, mixing every instance and every
-  // playing module with saturation. Never allocates.
+  // playing module; a mix too loud for int16 is turned down smoothly by a limiter, never
+  // clipped. Never allocates.
   void mix(int16_t* out, int frames);
   // Mixes and discards `frames` frames: time passing without a device (headless flips).
   void advance(int frames);
@@ -79,6 +80,7 @@ class AudioMixer {
   void stop_instances(int id);
   Instance& free_instance();
   void mix_chunk(int16_t* out, int frames);
+  void limit(int16_t* out, int frames);
   Music* music(int id) const;
 
   std::unordered_map<int, std::unique_ptr<Sound>> sounds_;
@@ -87,6 +89,9 @@ class AudioMixer {
   std::unordered_map<int, std::unique_ptr<Music>> musics_;
   std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
   std::array<int16_t, MIX_CHUNK * MIX_CHANNELS> scratch_{};
+  float limit_gain_ = 1.0f;  // the limiter's gain now, 1 when the mix is quiet
+  float attack_step_;        // how far the gain moves toward a lower need per frame
+  float release_step_;       // how far it moves back up per frame
 };
 
 }  // namespace runtime

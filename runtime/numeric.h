@@ -31,8 +31,15 @@ inline int32_t round_half_even(float value) {
 #endif
 }
 
-// Angle of the vector (x, y) in radians, -pi..pi, as a 32-bit float.
-inline float atan2_xy(float x, float y) { return static_cast<float>(std::atan2(y, x)); }
+// The aiming's angle and its cosine and sine, each held as a 32-bit float. Each is computed in
+// double precision and rounded once: a float result of the C library's single-precision
+// functions may differ in its last bit from one library to the next, a double rounded to a
+// float practically never, so a replay keeps its course on every machine.
+
+// Angle of the vector (x, y) in radians, -pi..pi.
+inline float atan2_xy(double x, double y) { return static_cast<float>(std::atan2(y, x)); }
+inline float cos_float(float angle) { return static_cast<float>(std::cos(double{angle})); }
+inline float sin_float(float angle) { return static_cast<float>(std::sin(double{angle})); }
 
 inline float pow_float(float b, float e) { return std::pow(b, e); }
 inline double pow_double(double b, double e) { return std::pow(b, e); }

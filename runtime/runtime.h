@@ -167,6 +167,12 @@ class Runtime {
   virtual std::string read_text_line(int number) = 0;
   // parse_integer(read_text_line(number)) without ever holding the line in memory.
   virtual int64_t read_integer_line(int number) = 0;
+  // The next count lines read as by read_integer_line, into values[0..count).
+  virtual void read_integer_lines(int number, int64_t* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) values[i] = read_integer_line(number);
+  }
+  // True once the file has no more lines (or was never opened): every later line reads empty.
+  virtual bool data_file_ended(int number) = 0;
 
   // ---- utilities ----
   // Uniform integer in [min, max], both included; max when min > max. One draw per call.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/numeric.h"
+#include "runtime/pixel_spans.h"
 #include "runtime/png_codec.h"
 
 namespace runtime {
@@ -26,25 +27,6 @@ constexpr size_t DATA_READ_BUFFER = size_t{1} << 20;  // the whole level in a fe
 uint32_t to_argb(uint32_t colour) {
   const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
   return OPAQUE | (r << 16) | (g << 8) | b;
-}
-
-// One channel of source-over: (s a + d (255 - a)) / 255, rounded.
-uint32_t blend_channel(uint32_t s, uint32_t d, uint32_t a) {
-  const uint32_t v = s * a + d * (255 - a) + 128;
-  return (v + (v >> 8)) >> 8;
-}
-
-// Source-over onto the opaque back buffer; the fast paths cover nearly every sprite pixel.
-void blend_pixel(uint32_t& dst, uint32_t src) {
-  const uint32_t a = src >> 24;
-  if (a == 255) {
-    dst = src;
-  } else if (a != 0) {
-    const uint32_t r = blend_channel((src >> 16) & 0xFF, (dst >> 16) & 0xFF, a);
-    const uint32_t g = blend_channel((src >> 8) & 0xFF, (dst >> 8) & 0xFF, a);
-    const uint32_t b = blend_channel(src & 0xFF, dst & 0xFF, a);
-    dst = OPAQUE | (r << 16) | (g << 8) | b;
-  }
 }
 
 // A clipped rectangle: the part of a w x h picture at (x, y) that lies on the target.
@@ -100,6 +82,41 @@ struct SoftwareRuntime::DataFile {
     return cached;
   }
 
+  // Common lines, read straight from the buffer: an optional minus, 1 to 18 decimal digits
+  // (no wrap possible) and a line end, all already buffered. Reads up to count of them and
+  // returns how many; it stops before anything else (blanks, a plus, $hex, %binary, longer
+  // numbers, trailing text, a line end not yet read), which the general parser then takes.
+  size_t read_plain_decimals(int64_t* values, size_t count) {
+    static constexpr ptrdiff_t MAX_PLAIN_DIGITS = 18;
+    const char* const base = buffer.data();
+    const char* const stop = base + end;
+    const char* p = base + pos;
+    size_t n = 0;
+    for (; n < count; ++n) {
+      const char* q = p;
+      const bool negative = q < stop && *q == '-';
+      if (negative) ++q;
+      const char* const digits = q;
+      uint64_t v = 0;
+      while (q < stop && static_cast<unsigned char>(*q - '0') < 10 && q - digits < MAX_PLAIN_DIGITS) {
+        v = v * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+      }
+      if (q == digits || q >= stop) break;
+      if (*q == '\n') {
+        ++q;
+      } else if (*q == '\r' && q + 1 < stop) {
+        q += (q[1] == '\n') ? 2 : 1;
+      } else {
+        break;
+      }
+      values[n] = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+      p = q;
+    }
+    pos = static_cast<size_t>(p - base);
+    return n;
+  }
+
   // Hands each buffered run of the next line to consume(const char*, size_t), then eats the
   // line end: LF, CR, or CR LF as one.
   template <typename Consume>
@@ -119,7 +136,8 @@ struct SoftwareRuntime::DataFile {
 };
 
 SoftwareRuntime::SoftwareRuntime()
-    : dense_sprites_(DENSE_SPRITES),
+    : spans_(fastest_pixel_spans()),
+      dense_sprites_(DENSE_SPRITES),
       random_(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())) {
   resize_back_buffer(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT);
 }
@@ -165,6 +183,21 @@ int64_t SoftwareRuntime::read_integer_line(int number) {
   return parser.value();
 }
 
+// Most lines of a level are plain decimals: they are parsed where they lie in the buffer.
+void SoftwareRuntime::read_integer_lines(int number, int64_t* values, size_t count) {
+  DataFile* file = data_file(number);
+  size_t done = 0;
+  while (done < count) {
+    if (file) done += file->read_plain_decimals(values + done, count - done);
+    if (done < count) values[done++] = read_integer_line(number);
+  }
+}
+
+bool SoftwareRuntime::data_file_ended(int number) {
+  DataFile* file = data_file(number);
+  return !file || (file->pos == file->end && !file->refill());
+}
+
 // ---- random numbers ------------------------------------------------------------------------
 
 // One draw per call, even when min > max, so a seeded run replays exactly.
@@ -185,18 +218,9 @@ bool SoftwareRuntime::resize_back_buffer(int w, int h) {
   return true;
 }
 
-// Every frame starts here: one row is filled, then copied down in ever larger blocks, which
-// libc's copy does many pixels at a time.
+// Every frame starts here: the whole buffer in one span of vector stores.
 void SoftwareRuntime::clear_screen(uint32_t colour) {
-  uint32_t* pixels = screen_.pixels.data();
-  const size_t total = screen_.pixels.size();
-  size_t done = std::min<size_t>(total, static_cast<size_t>(screen_.width));
-  std::fill(pixels, pixels + done, to_argb(colour));
-  while (done < total) {
-    const size_t block = std::min(done, total - done);
-    std::memcpy(pixels + done, pixels, block * sizeof(uint32_t));
-    done += block;
-  }
+  spans_.fill(screen_.pixels.data(), to_argb(colour), screen_.pixels.size());
 }
 
 int SoftwareRuntime::start_drawing(Handle target) {
@@ -218,7 +242,7 @@ void SoftwareRuntime::draw_image(Handle handle, int x, int y) {
   for (int64_t row = c.y_begin; row < c.y_end; ++row) {
     const uint32_t* src = &picture->pixels[(row - y) * picture->width + (c.x_begin - x)];
     uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
-    for (int64_t i = 0; i < c.x_end - c.x_begin; ++i) dst[i] = src[i] | OPAQUE;
+    spans_.opaque(dst, src, static_cast<size_t>(c.x_end - c.x_begin));
   }
 }
 
@@ -306,7 +330,7 @@ void SoftwareRuntime::draw_sprite(int id, int x, int y) {
   for (int64_t row = c.y_begin; row < c.y_end; ++row) {
     const uint32_t* src = &p.pixels[(row - y) * p.width + (c.x_begin - x)];
     uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
-    for (int64_t i = 0; i < c.x_end - c.x_begin; ++i) blend_pixel(dst[i], src[i]);
+    spans_.blend(dst, src, static_cast<size_t>(c.x_end - c.x_begin));
   }
 }
 

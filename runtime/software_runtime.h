@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/audio_mixer.h"
+#include "runtime/pixel_spans.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -55,6 +56,8 @@ class SoftwareRuntime : public Runtime {
   int open_data_file(int number, const std::string& path) override;
   std::string read_text_line(int number) override;
   int64_t read_integer_line(int number) override;
+  void read_integer_lines(int number, int64_t* values, size_t count) override;
+  bool data_file_ended(int number) override;
 
   // ---- utilities ----
   int random_between(int min, int max) override;
@@ -101,6 +104,7 @@ class SoftwareRuntime : public Runtime {
   const Picture* picture_of(Handle handle) const;
   DataFile* data_file(int number);
 
+  PixelSpans spans_;  // the widest span loops this processor runs, chosen once
   Picture screen_;
   bool drawing_ = false;
   std::vector<Sprite> dense_sprites_;

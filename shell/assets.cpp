@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "presentation/render.h"
 #include "presentation/sound_cues.h"
 
 namespace shell {
@@ -42,10 +43,8 @@ constexpr SheetCut TILE_SHEET = {"img/tile_4_32.png", 0, 33, 18, 32};
 constexpr int TILE_SHEET_WIDTH = 576;
 constexpr int TILE_SHEET_HEIGHT = 1024;
 
-constexpr int RELOAD_FRAME_SPRITE = 1100;
-constexpr int LIFE_FRAME_SPRITE = 1101;
-constexpr char RELOAD_FRAME_FILE[] = "img/life_bar.png";
-constexpr char LIFE_FRAME_FILE[] = "img/life_bar2.png";
+constexpr char LOWER_HUD_FRAME_FILE[] = "img/life_bar.png";
+constexpr char UPPER_HUD_FRAME_FILE[] = "img/life_bar2.png";
 
 void load_sounds(Runtime& rt) {
   for (int id = 1; id <= static_cast<int>(SOUND_FILES.size()); ++id) {
@@ -89,8 +88,8 @@ void load_assets(Runtime& rt) {
   draw_scratch_picture(rt);  // covers the small sheet completely
   cut_sheet(rt, TILE_SHEET);
 
-  rt.load_sprite(RELOAD_FRAME_SPRITE, RELOAD_FRAME_FILE, runtime::SPRITE_ALPHA);
-  rt.load_sprite(LIFE_FRAME_SPRITE, LIFE_FRAME_FILE, runtime::SPRITE_ALPHA);
+  rt.load_sprite(presentation::LOWER_HUD_FRAME_SPRITE, LOWER_HUD_FRAME_FILE, runtime::SPRITE_ALPHA);
+  rt.load_sprite(presentation::UPPER_HUD_FRAME_SPRITE, UPPER_HUD_FRAME_FILE, runtime::SPRITE_ALPHA);
 
   rt.set_music_volume(presentation::MUSIC_ID, presentation::MUSIC_VOLUME);
   rt.play_music(presentation::MUSIC_ID);

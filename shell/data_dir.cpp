@@ -14,9 +14,9 @@ namespace {
 
 // Every option that names a file of the player's: they are read and written where the player
 // started the game, whatever folder the data comes from.
-std::array<std::string*, 5> file_options(Options& options) {
-  return {&options.input, &options.record, &options.dump_state, &options.trace,
-          &options.screenshot};
+std::array<std::string*, 7> file_options(Options& options) {
+  return {&options.input,      &options.record, &options.replay,    &options.verify_replay,
+          &options.dump_state, &options.trace,  &options.screenshot};
 }
 
 void anchor_to(const fs::path& start, Options& options) {

@@ -24,6 +24,19 @@ using world::Game;
 
 namespace {
 
+// The free-slot index is valid from the first update of a pass to its end; between passes
+// anything may write the table (a harness, a pilot's copy), so the next pass builds it anew.
+class FreeSlotIndexScope {
+ public:
+  explicit FreeSlotIndexScope(Game& game) : game_(game) { world::index_free_slots(game_); }
+  ~FreeSlotIndexScope() { world::drop_free_slot_index(game_); }
+  FreeSlotIndexScope(const FreeSlotIndexScope&) = delete;
+  FreeSlotIndexScope& operator=(const FreeSlotIndexScope&) = delete;
+
+ private:
+  Game& game_;
+};
+
 constexpr int WINDOW_NUMBER = 0;
 constexpr int DISPLAY_DEPTH = 32;
 constexpr int FULLSCREEN_HEIGHT = 600;
@@ -59,6 +72,18 @@ bool quit_requested(const Game& game, Runtime& rt) {
 
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
+  build_tables(game, rt);
+  game.display_mode = display_answer != ASK_DISPLAY_MODE
+                          ? display_answer
+                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
+                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  if (!open_display(game, rt)) return false;
+  rt.set_frame_rate(FRAME_RATE);
+  load_assets(rt);
+  return true;
+}
+
+void build_tables(Game& game, Runtime& rt) {
   world::init_player_stats(game);
   gameplay::init_scroll_counters(game);
   game.level_map = world::LevelMap{};  // zero-filled, like the cue flags
@@ -69,14 +94,6 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
   game.playfield_height = world::PLAYFIELD_HEIGHT;
   game.key_latch = world::KeyLatch{};
   world::init_entity_table(game);
-  game.display_mode = display_answer != ASK_DISPLAY_MODE
-                          ? display_answer
-                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
-                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
-  if (!open_display(game, rt)) return false;
-  rt.set_frame_rate(FRAME_RATE);
-  load_assets(rt);
-  return true;
 }
 
 bool run_frame_pass(Game& game, Runtime& rt) {
@@ -88,6 +105,7 @@ bool run_frame_pass(Game& game, Runtime& rt) {
   }
   rt.poll_keyboard();
   if (quit_requested(game, rt)) return false;  // before any update of this pass
+  const FreeSlotIndexScope free_slots(game);    // spawns take the lowest free slot at once
 
   if (game.entity_table[world::PLAYER_SLOT].kind != world::KIND_FREE) {
     gameplay::update_player(game, rt);      // keys, charge, movement of every slot, clamp

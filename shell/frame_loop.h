@@ -13,6 +13,10 @@ constexpr int ASK_DISPLAY_MODE = 0;  // start_up asks the player; else the answe
 // closed): the caller goes straight to shutdown.
 bool start_up(world::Game& game, runtime::Runtime& rt, int display_answer = ASK_DISPLAY_MODE);
 
+// The part of start-up that builds the game's tables, in their fixed order: player stats,
+// scroll counters, the level map read from its file, the key latches and the entity table.
+void build_tables(world::Game& game, runtime::Runtime& rt);
+
 // One pass of the frame loop. False when the player quits (close request or Escape); nothing
 // of the pass runs after the exit test.
 bool run_frame_pass(world::Game& game, runtime::Runtime& rt);

@@ -133,15 +133,25 @@ int parse_command_line(int argc, char** argv, Options& options) {
   headless->excludes(fullscreen);
   app.add_option("--frames", options.frames, "Leave after N complete passes")
       ->check(CLI::PositiveNumber);
-  app.add_option("--seed", options.seed, "Seed of the random draws (unsigned 32-bit)");
-  app.add_option("--input", options.input, "Keyboard from a script instead of the keyboard")
-      ->check(CLI::ExistingFile);
-  app.add_option("--record", options.record, "Write the keys seen by every pass as a script");
+  auto* seed = app.add_option("--seed", options.seed, "Seed of the random draws (unsigned 32-bit)");
+  auto* input =
+      app.add_option("--input", options.input, "Keyboard from a script instead of the keyboard")
+          ->check(CLI::ExistingFile);
+  auto* record = app.add_option("--record", options.record,
+                                "Write a replay: the seed, the level and the keys of every pass");
   app.add_option("--dump-state", options.dump_state, "At exit, write the whole state as JSON");
   app.add_option("--trace", options.trace, "Write one JSON line per completed pass");
   app.add_option("--screenshot", options.screenshot, "At exit, write the back buffer as PNG");
   app.add_flag("--unpaced", options.unpaced, "Never wait for the frame pace");
   app.add_flag("--mute", options.mute, "No audio output");
+  auto* replay = app.add_option("--replay", options.replay,
+                                "Play a recorded replay with its seed and keys, then quit")
+                     ->check(CLI::ExistingFile);
+  auto* verify = app.add_option("--verify-replay", options.verify_replay,
+                                "Check a replay headless against its check lines")
+                     ->check(CLI::ExistingFile);
+  for (auto* played : {replay, verify}) played->excludes(seed)->excludes(input);
+  verify->excludes(replay)->excludes(record);
   app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
       ->check(CLI::ExistingDirectory);
   try {
@@ -163,6 +173,7 @@ int parse_command_line(int argc, char** argv, Options& options) {
 
 int display_answer(const Options& options) {
   if (options.headless || options.windowed) return runtime::ANSWER_YES;
+  if (!options.replay.empty() && !options.fullscreen) return runtime::ANSWER_YES;  // to watch
   if (options.fullscreen) return runtime::ANSWER_NO;
   return ASK_DISPLAY_MODE;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "shell/version.h"
 #include "world/game.h"
 
 namespace shell {
@@ -15,6 +16,9 @@ namespace shell {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_WRITE_FAILED = 1;  // --dump-state or --screenshot failed at exit
+
+constexpr const char* VERSION = VERSION_TEXT;  // from the build's one version number
 
 struct Options {
   bool windowed = false;    // skip the display question as if Yes had been answered
@@ -23,7 +27,9 @@ struct Options {
   std::optional<uint64_t> frames;  // leave the loop after this many complete passes
   std::optional<uint32_t> seed;
   std::string input;        // keyboard script
-  std::string record;       // where to write the keys seen by every pass
+  std::string record;       // where to write the replay of this run
+  std::string replay;         // replay to watch: its seed and keys, then quit
+  std::string verify_replay;  // replay to check headless against its check lines
   std::string dump_state;
   std::string trace;
   std::string screenshot;

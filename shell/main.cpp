@@ -1,7 +1,10 @@
 // Program entry: the command line, start-up, the frame loop with its harness, shutdown.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "runtime/headless_runtime.h"
 #include "runtime/png_codec.h"
@@ -9,6 +12,8 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/replay.h"
+#include "world/level_map.h"
 
 namespace {
 
@@ -29,27 +34,37 @@ bool open_output(std::ofstream& stream, const std::string& path, const char* opt
   return false;
 }
 
+// Files written only at exit: tried now, without truncating what is there, so that a path
+// that cannot be written fails before the game starts; a file made only for the try goes.
+bool can_write_at_exit(const std::string& path, const char* option) {
+  if (path.empty()) return true;
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(path, ignored);
+  const bool writable = std::ofstream(path, std::ios::binary | std::ios::app).good();
+  if (writable && !existed) std::filesystem::remove(path, ignored);
+  if (!writable) std::cerr << "torvane: " << option << " " << path << ": cannot be written\n";
+  return writable;
+}
+
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
   return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute);
 }
 
-// The frame loop with the harness around each pass: scripted keys in, record and trace out.
+// The frame loop with the harness around each pass: scripted keys in, replay and trace out.
 uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& options,
-                        shell::InputScript* script, HarnessFiles& files) {
-  runtime::KeySet recorded;
+                        shell::InputScript* script, HarnessFiles& files,
+                        shell::ReplayRecorder* recorder) {
   std::string trace_line;
   uint64_t completed = 0;
   for (uint64_t pass = 1;; ++pass) {
     if (script) rt.set_scripted_keys(script->keys_for(pass));
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (files.record && (rt.keyboard_snapshot() != recorded || pass == 1)) {
-      recorded = rt.keyboard_snapshot();
-      files.record << shell::script_line(pass, recorded) << '\n';
-    }
+    if (recorder) recorder->record_keys(pass, rt.keyboard_snapshot());
     if (!go_on) break;
     completed = pass;
+    if (recorder) recorder->record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
@@ -59,16 +74,24 @@ uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& 
   return completed;
 }
 
-void write_exit_files(const world::Game& game, const runtime::Runtime& rt, const Options& options,
+// False when either file could not be written (each failure says so on one line).
+bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const Options& options,
                       uint64_t completed) {
+  bool written = true;
   if (!options.dump_state.empty()) {
     std::ofstream dump(options.dump_state, std::ios::binary | std::ios::trunc);
     dump << shell::state_json(game, completed);
-    if (!dump) std::cerr << "torvane: --dump-state " << options.dump_state << ": write failed\n";
+    dump.close();  // the last bytes reach the file (or fail) here
+    if (dump.fail()) {
+      std::cerr << "torvane: --dump-state " << options.dump_state << ": write failed\n";
+      written = false;
+    }
   }
   if (!options.screenshot.empty() && !runtime::write_png(options.screenshot, rt.back_buffer())) {
     std::cerr << "torvane: --screenshot " << options.screenshot << ": write failed\n";
+    written = false;
   }
+  return written;
 }
 
 }  // namespace
@@ -77,23 +100,43 @@ int main(int argc, char** argv) {
   Options options;
   if (const int code = shell::parse_command_line(argc, argv, options); code >= 0) return code;
   if (!shell::enter_data_folder(options, argv[0])) return shell::EXIT_USAGE;
+  if (!options.verify_replay.empty()) {
+    return shell::verify_replay(options.verify_replay, world::LEVEL_PATH, std::cout, std::cerr);
+  }
 
   shell::InputScript script;
-  if (!options.input.empty()) {
-    std::string error;
-    if (!script.load(options.input, error)) {
+  shell::Replay replay;
+  std::string error;
+  if (!options.input.empty() && !script.load(options.input, error)) {
+    std::cerr << "torvane: " << error << "\n";
+    return shell::EXIT_USAGE;
+  }
+  if (!options.replay.empty()) {
+    if (!shell::load_replay(options.replay, replay, error)) {
       std::cerr << "torvane: " << error << "\n";
       return shell::EXIT_USAGE;
     }
+    // Its seed and keys; it quits after its last pass as Escape would.
+    options.seed = replay.header.seed;
+    options.frames = std::min(options.frames.value_or(replay.last_pass()), replay.last_pass());
+    script = replay.keys;
   }
   HarnessFiles files;
   if (!open_output(files.record, options.record, "--record") ||
-      !open_output(files.trace, options.trace, "--trace")) {
+      !open_output(files.trace, options.trace, "--trace") ||
+      !can_write_at_exit(options.dump_state, "--dump-state") ||
+      !can_write_at_exit(options.screenshot, "--screenshot")) {
     return shell::EXIT_USAGE;
   }
 
+  // The level's hash before start-up, which creates the file when it is missing.
+  const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
+  if (!options.replay.empty() && level_hash != replay.header.level_hash) {
+    std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
+  }
   auto rt = make_runtime(options);
-  if (options.seed) rt->set_seed(*options.seed);
+  const uint32_t seed = options.seed.value_or(shell::clock_seed());  // a replay records it
+  rt->set_seed(seed);
   if (!rt->init_runtime()) {
     std::cerr << "torvane: no display can be opened (is an X server running?)\n";
     return shell::EXIT_NO_DISPLAY;
@@ -101,10 +144,21 @@ int main(int argc, char** argv) {
 
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
   uint64_t completed = 0;
-  if (shell::start_up(*game, *rt, shell::display_answer(options))) {
-    completed = run_frame_loop(*game, *rt, options, options.input.empty() ? nullptr : &script, files);
+  const bool started = shell::start_up(*game, *rt, shell::display_answer(options));
+  std::optional<shell::ReplayRecorder> recorder;
+  if (files.record.is_open()) {
+    recorder.emplace(files.record);
+    recorder->write_header({.seed = seed, .display_mode = started ? game->display_mode : 0,
+                            .level_hash = level_hash});
   }
-  write_exit_files(*game, *rt, options, completed);
+  const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
+  if (started && !nothing_to_play) {
+    const bool scripted = !options.input.empty() || !options.replay.empty();
+    completed = run_frame_loop(*game, *rt, options, scripted ? &script : nullptr, files,
+                               recorder ? &*recorder : nullptr);
+  }
+  if (recorder) recorder->finish(completed, *game);
+  const bool written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();
-  return shell::EXIT_OK;
+  return written ? shell::EXIT_OK : shell::EXIT_WRITE_FAILED;
 }

@@ -24,6 +24,14 @@ constexpr uint8_t LAYER_BACK = 0;
 constexpr uint8_t LAYER_MIDDLE = 1;
 constexpr uint8_t LAYER_FRONT = 2;
 
+// anim_mode: how update_animation steps an entity's frame.
+constexpr uint16_t ANIM_NONE = 0;
+constexpr uint16_t ANIM_LOOP = 1;
+constexpr uint16_t ANIM_BOUNCE = 2;        // back and forth, holds at both ends
+constexpr uint16_t ANIM_BOUNCE_LAST = 3;   // back and forth, holds at frame_last
+constexpr uint16_t ANIM_BOUNCE_FIRST = 4;  // back and forth, holds at frame_first
+constexpr uint16_t ANIM_ONCE = 5;          // play once, then the entity is cleared
+
 constexpr uint16_t CAPSULE_BEHAVIOUR = 3;
 
 // One slot of the entity table. Field order and widths are the game's own: the level file,
@@ -154,6 +162,20 @@ constexpr int CUE_COUNT = 20;           // highest cue scanned
 // Element c = 1 asks for sound c at the end of the pass.
 using SoundCueFlags = std::array<uint8_t, CUE_COUNT + 1>;
 
+// ---- the free-slot index ------------------------------------------------------------------
+
+constexpr int FREE_SLOT_WORDS = (ENTITY_SLOTS + 63) / 64;
+
+// One bit per slot, set while the slot is free, so that a spawn finds the lowest free slot
+// without searching the table. Derived from the table: each frame pass builds it when it
+// begins and lets it lapse when it ends, and in between every procedure that frees or fills
+// a slot keeps it in step. While it is not valid (tests and tools writing the table by hand
+// between passes) a spawn searches the table as before; the slot chosen is the same.
+struct FreeSlotIndex {
+  std::array<uint64_t, FREE_SLOT_WORDS> free_bits;  // bit s % 64 of word s / 64: slot s free
+  bool valid;
+};
+
 // ---- the game -----------------------------------------------------------------------------
 
 constexpr int16_t PLAYFIELD_WIDTH = 800;
@@ -185,6 +207,8 @@ struct Game {
 
   int32_t display_mode;    // answer to the display question: 6 windowed, 7 full screen
   int32_t last_event;      // event of the second fetch of the pass, windowed mode only
+
+  FreeSlotIndex free_slots;  // derived from entity_table during a frame pass
 };
 
 }  // namespace world

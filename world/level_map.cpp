@@ -2,6 +2,9 @@
 // rows 1..18, read once at start-up into the LevelMap.
 #include "world/level_map.h"
 
+#include <algorithm>
+#include <array>
+
 #include "world/entity_fields.h"
 
 namespace world {
@@ -9,7 +12,6 @@ namespace world {
 namespace {
 
 constexpr int LEVEL_FILE = 0;  // file number; stays open until the runtime shuts down
-constexpr char LEVEL_PATH[] = "data/mapa.px";
 constexpr char LOAD_ERROR_TITLE[] = "error";
 constexpr char LOAD_ERROR_TEXT[] = "biom file not load";
 
@@ -27,12 +29,19 @@ void load_level_map(Game& game, runtime::Runtime& rt) {
     rt.message_box(LOAD_ERROR_TITLE, LOAD_ERROR_TEXT, runtime::BOX_OK);
     return;  // the map stays all zero: no column ever spawns anything
   }
-  // Past the end of the file every line reads as 0, so a short file leaves the rest empty.
+  // Past the end of the file every line reads as 0, so a short file leaves the rest empty:
+  // those cells are emptied at once instead of being read line by empty line.
+  std::array<int64_t, MAP_FIELDS> values;
   for (int column = 1; column <= MAP_COLUMNS; ++column) {
     for (int row = 1; row <= MAP_ROWS; ++row) {
-      for_each_field(game.level_map.at(column, row), [&rt](const char*, auto& field) {
-        store_field(field, rt.read_integer_line(LEVEL_FILE));
-      });
+      if (rt.data_file_ended(LEVEL_FILE)) {
+        std::fill(&game.level_map.at(column, row), game.level_map.cells.end(), MapCell{});
+        return;
+      }
+      rt.read_integer_lines(LEVEL_FILE, values.data(), values.size());
+      size_t next = 0;
+      for_each_field(game.level_map.at(column, row),
+                     [&](const char*, auto& field) { store_field(field, values[next++]); });
     }
   }
 }

@@ -1,6 +1,9 @@
 // The program as a whole: start-up state, quitting, options and scripts, record and replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "e2e/e2e_support.h"
 
 namespace {
@@ -79,6 +82,9 @@ TEST(Shell, BadOptionsAndScriptsEndWithOneLineAndCode2BeforeAnyWindow) {
       {{"--windowed", "--fullscreen"}, "", "--fullscreen"},
       {{"--input", "no-such-script.txt"}, "", "no-such-script.txt"},
       {{"--trace", "no-such-folder/t.jsonl"}, "", "no-such-folder/t.jsonl"},
+      {{"--dump-state", "no-such-folder/d.json"}, "", "--dump-state no-such-folder/d.json"},
+      {{"--screenshot", "no-such-folder/s.png"}, "", "--screenshot no-such-folder/s.png"},
+      {{"--screenshot", "."}, "", "--screenshot ."},
       {{}, "1 W\n1 A\n", "input.txt:2"},
       {{}, "5 FLY\n", "input.txt:1"},
   };
@@ -90,6 +96,32 @@ TEST(Shell, BadOptionsAndScriptsEndWithOneLineAndCode2BeforeAnyWindow) {
     EXPECT_NE(run.err.find(c.names), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+}
+
+// A file that opens but cannot take its bytes (a full disk) fails only at exit: code 1.
+TEST(Shell, ExitFileThatFailsToWriteEndsWithOneLineAndCode1) {
+  for (const char* option : {"--dump-state", "--screenshot"}) {
+    const auto run = run_game({.args = {"--frames", "2", option, "/dev/full"}, .level = EMPTY_LEVEL,
+                               .trace = false});
+    EXPECT_EQ(run.exit_code, 1) << option << ": " << run.err;
+    EXPECT_NE(run.err.find(std::string(option) + " /dev/full: write failed"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// The try before the start neither empties a file that is there nor leaves one behind
+// (the run then ends at the next option's check).
+TEST(Shell, CheckingAnExitFileKeepsWhatIsThereAndLeavesNothingBehind) {
+  const std::vector<std::string> args = {"--dump-state", "dump.json", "--screenshot",
+                                         "no-such-folder/s.png"};
+  const auto kept = run_game({.args = args, .level = EMPTY_LEVEL, .trace = false,
+                              .files = {{"dump.json", "an older dump"}}});
+  EXPECT_EQ(kept.exit_code, 2) << kept.err;
+  EXPECT_EQ(e2e::read_file(kept.dir + "/dump.json"), "an older dump");
+  const auto absent = run_game({.args = args, .level = EMPTY_LEVEL, .trace = false});
+  EXPECT_EQ(absent.exit_code, 2) << absent.err;
+  EXPECT_FALSE(std::filesystem::exists(absent.dir + "/dump.json"));
 }
 
 TEST(Shell, HelpAndVersionEndWithCode0) {

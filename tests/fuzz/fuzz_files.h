@@ -12,11 +12,26 @@
 
 namespace fuzz {
 
+// Where the scratch folder goes: memory (/dev/shm) where there is one, as every input is
+// written there and read back, and a disk makes each write a truncation and a flush.
+inline std::filesystem::path scratch_parent() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 // Enters a fresh temporary folder (once) with the run folder's data/, img/ and sound/.
 inline void enter_scratch_folder() {
   static const bool entered = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvane-fuzz-XXXXXX").string();
+    std::string pattern = (scratch_parent() / "torvane-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    static const std::string made = pattern;  // removed again when the fuzzer exits
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
     std::filesystem::current_path(pattern);
     for (const char* folder : {"data", "img", "sound"}) std::filesystem::create_directory(folder);
     return true;

@@ -221,6 +221,20 @@ TEST(AimedShotFlight, ShotCarriesTheShootersPowerAsSignedDamageAndItsSprite) {
   }
 }
 
+// A shooter flung far to the left by a huge speed has its centre rounded to INT_MIN; the ship
+// is still to its right, so the shot flies right, not off the other way by a wrapped difference.
+TEST(AimedShotFlight, ShooterFarToTheLeftStillAimsRight) {
+  for (const float x : {-3.0e9f, -1.0e12f}) {
+    SCOPED_TRACE(x);
+    auto game = fresh_game();  // ship centre (116, 266)
+    place_shooter(*game, 10, 1, x, 234, 30);
+    update_enemy_fire(*game);
+    const Entity& shot = *shots(*game).at(0);
+    EXPECT_NEAR(shot.vx, 30.0f, 1e-3);
+    EXPECT_NEAR(shot.vy, 0.0f, 1e-3);
+  }
+}
+
 // ---- the homing course --------------------------------------------------------------------
 
 TEST(Homing, CoincidingCentresSteerRightAtShotSpeed) {
@@ -246,6 +260,15 @@ TEST(Homing, ReaimsAtTheShipsCentreEveryFrame) {
   const double angle = std::atan2(-100.0, 300.0);
   EXPECT_NEAR(drone.vx, 25.0 * std::cos(angle), 1e-4);
   EXPECT_NEAR(drone.vy, 25.0 * std::sin(angle), 1e-4);
+}
+
+TEST(Homing, DroneFarAboveAndLeftStillTurnsTowardTheShip) {
+  auto game = fresh_game();
+  Entity& drone = place_shooter(*game, 10, 2, -5.0e9f, -5.0e9f, 25);  // both centres at INT_MIN
+  update_enemy_fire(*game);
+  const double angle = std::atan2(266.0 + 2147483648.0, 116.0 + 2147483648.0);  // down-right
+  EXPECT_NEAR(drone.vx, 25.0 * std::cos(angle), 1e-3);
+  EXPECT_NEAR(drone.vy, 25.0 * std::sin(angle), 1e-3);
 }
 
 // ---- the eight directions -----------------------------------------------------------------

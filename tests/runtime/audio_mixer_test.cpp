@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "audio_burst.h"
 #include "audio_fixtures.h"
 #include "runtime/headless_runtime.h"
 #include "temp_dir.h"
@@ -79,13 +83,12 @@ TEST_F(AudioMixerTest, MultipleOverlapsAndPlainPlayRestarts) {
 
   AudioMixer other;
   ASSERT_NE(other.load_sound(1, dir.file("tone.ogg")), 0);
-  other.play_sound(1, SOUND_MULTIPLE, 100);
-  other.play_sound(1, SOUND_MULTIPLE, 100);
+  // At half volume each, so that the sum stays below the limiter's threshold.
+  other.play_sound(1, SOUND_MULTIPLE, 50);
+  other.play_sound(1, SOUND_MULTIPLE, 50);
   EXPECT_EQ(other.playing_instances(1), 2);
   const std::vector<int16_t> doubled = mix(other, 500);
-  for (size_t i = 0; i < first.size(); ++i) {
-    ASSERT_EQ(doubled[i], std::clamp(2 * first[i], -32768, 32767)) << i;
-  }
+  for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(doubled[i], 2 * (first[i] * 50 / 100)) << i;
 }
 
 TEST_F(AudioMixerTest, VolumeScalesAndMinusOneKeepsIt) {
@@ -109,7 +112,7 @@ TEST_F(AudioMixerTest, LoopFlagKeepsTheSoundGoing) {
   EXPECT_FALSE(silent(mix(mixer, 200)));
 }
 
-TEST_F(AudioMixerTest, FullPoolTakesOverTheOldestAndMixSaturates) {
+TEST_F(AudioMixerTest, FullPoolTakesOverTheOldestAndTheLimiterHoldsThePile) {
   ASSERT_TRUE(write_ogg(dir.file("loud.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.9f)));
   ASSERT_NE(mixer.load_sound(3, dir.file("loud.ogg")), 0);
   mixer.play_sound(3, 0, 100);
@@ -119,13 +122,74 @@ TEST_F(AudioMixerTest, FullPoolTakesOverTheOldestAndMixSaturates) {
     mixer.play_sound(3, SOUND_MULTIPLE, 100);
   EXPECT_EQ(mixer.playing_instances(3), runtime::MAX_SOUND_INSTANCES);
   const std::vector<int16_t> piled = mix(mixer, 2000);
+  // 32 tones in step: louder than one, the same wave, and never at full scale.
+  EXPECT_GT(runtime_test::peak_level(piled), runtime_test::peak_level(single));
+  EXPECT_EQ(runtime_test::full_scale_samples(piled), 0);
   for (size_t i = 0; i < single.size(); ++i) {
     if (single[i] > 2000) {
-      ASSERT_EQ(piled[i], 32767) << i;
+      ASSERT_GT(piled[i], 0) << i;
     } else if (single[i] < -2000) {
-      ASSERT_EQ(piled[i], -32768) << i;
+      ASSERT_LT(piled[i], 0) << i;
     }
   }
+}
+
+// A sound of a frame or two above 44100 Hz resamples to no frames at all: refused like a
+// broken file, so that nothing empty is ever played, least of all looped.
+TEST_F(AudioMixerTest, SoundsThatResampleToNothingAreRefused) {
+  struct Case {
+    long rate;
+    int frames;
+  };
+  for (const Case& c : {Case{48000, 1}, Case{96000, 2}, Case{192000, 4}}) {
+    SCOPED_TRACE(c.rate);
+    ASSERT_TRUE(write_ogg(dir.file("blip.ogg"), 2, c.rate, tone(2, c.rate, c.frames, 0.5f)));
+    EXPECT_EQ(mixer.load_sound(6, dir.file("blip.ogg")), 0);
+    // Were it kept, the looped mix would never return: a child with an alarm finds out.
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          mixer.play_sound(6, SOUND_LOOP, 100);
+          mix(mixer, 100);
+          std::exit(mixer.playing_instances(6));
+        },
+        testing::ExitedWithCode(0), "");
+  }
+  ASSERT_TRUE(write_ogg(dir.file("blip.ogg"), 2, 48000, tone(2, 48000, 3, 0.5f)));
+  EXPECT_NE(mixer.load_sound(6, dir.file("blip.ogg")), 0);  // two frames at 44100 Hz remain
+}
+
+// ---- the limiter ---------------------------------------------------------------------------
+
+// At the game's volumes a single sound is mixed exactly as before: volume times the sample.
+TEST_F(AudioMixerTest, TheLimiterLeavesASingleSoundAsItWas) {
+  mixer.play_sound(1, 0, 100);
+  const std::vector<int16_t> full = mix(mixer, TONE_FRAMES);
+  for (const int volume : {30, 100}) {
+    mixer.play_sound(1, 0, volume);
+    const std::vector<int16_t> scaled = mix(mixer, TONE_FRAMES);
+    for (size_t i = 0; i < full.size(); ++i) ASSERT_EQ(scaled[i], full[i] * volume / 100) << i;
+  }
+}
+
+// 32 explosions over the music: without a limiter thousands of samples sit at full scale;
+// with it none does, the peak stays below full scale, and the wave keeps its sign.
+TEST(AudioLimiter, ABurstOf32LoudSoundsStaysBelowFullScale) {
+  TempDir dir;
+  runtime_test::write_burst_files(dir);
+  const std::vector<int16_t> unlimited = runtime_test::burst_without_limiter(dir);
+  const std::vector<int16_t> limited = runtime_test::mix_burst(dir, runtime_test::BURST_ALL);
+  ASSERT_GT(runtime_test::full_scale_samples(unlimited), 1000);  // the burst is a real one
+
+  EXPECT_EQ(runtime_test::full_scale_samples(limited), 0);
+  EXPECT_LT(runtime_test::peak_level(limited), 32767);
+  EXPECT_GT(runtime_test::peak_level(limited), 16000);  // turned down, not muted
+  for (size_t i = 0; i < limited.size(); ++i) {
+    if (std::abs(unlimited[i]) > 1000) ASSERT_EQ(limited[i] > 0, unlimited[i] > 0) << i;
+  }
+  // Before the first bang the music alone passes untouched.
+  const size_t before_burst = static_cast<size_t>(runtime_test::BURST_START) * 2;
+  EXPECT_TRUE(std::equal(limited.begin(), limited.begin() + before_burst, unlimited.begin()));
 }
 
 TEST_F(AudioMixerTest, UnknownSoundDoesNothing) {

@@ -36,6 +36,27 @@ TEST(DataFile, LineEndsLfCrLfAndCrReadAlike) {
   }
 }
 
+// The end is known once the last line has been read, whatever ends it; an unopened number
+// has ended from the start, and a file with lines left has not.
+TEST(DataFile, EndedOnceTheLastLineHasBeenRead) {
+  TempDir dir;
+  EXPECT_TRUE(HeadlessRuntime().data_file_ended(3));
+  for (const char* text : {"1\n2\n", "1\r\n2\r\n", "1\r2\r", "1\n2", ""}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    write_file(dir.file("mapa.px"), text);
+    HeadlessRuntime rt;
+    ASSERT_NE(rt.open_data_file(0, dir.file("mapa.px")), 0);
+    int lines = 0;
+    while (!rt.data_file_ended(0) && lines < 5) {
+      rt.read_integer_line(0);
+      ++lines;
+    }
+    EXPECT_EQ(lines, *text ? 2 : 0);
+    EXPECT_EQ(rt.read_integer_line(0), 0);
+    EXPECT_TRUE(rt.data_file_ended(0));
+  }
+}
+
 TEST(DataFile, IntegerLinesFollowTheGrammar) {
   TempDir dir;
   write_file(dir.file("mapa.px"), "12abc\r\n  -7\r$FF\n%101\n+3\n- 3\n3.9\n\n70000");

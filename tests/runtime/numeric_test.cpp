@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,32 @@ TEST(RoundHalfEven, TiesGoToEven) {
   const std::pair<float, int32_t> cases[] = {{116.5f, 116}, {117.5f, 118}, {-0.5f, 0},
                                              {-1.5f, -2},   {2.4f, 2},     {2.6f, 3}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(runtime::round_half_even(value), expected);
+}
+
+// The aiming's angle, cosine and sine are each the float nearest the exact value, as a
+// long-double reference computes it, for every direction between whole-pixel centres up to 64
+// pixels apart on each axis and for long ones across the playfield and beyond.
+TEST(Atan2Xy, AimingRoundsTheExactValueOnceOnThousandsOfDirections) {
+  std::vector<std::pair<int64_t, int64_t>> directions;
+  for (int64_t dx = -64; dx <= 64; ++dx)
+    for (int64_t dy = -64; dy <= 64; ++dy) directions.emplace_back(dx, dy);
+  for (int64_t step = 1; step < 4000; step += 37) {
+    directions.emplace_back(800 - step, step / 7 - 300);
+    directions.emplace_back(-step * 3, 576 - step);
+    directions.emplace_back(int64_t{INT32_MAX} - step, int64_t{INT32_MIN} + step * 5);
+  }
+  int checked = 0;
+  for (const auto& [dx, dy] : directions) {
+    const float angle = runtime::atan2_xy(static_cast<double>(dx), static_cast<double>(dy));
+    const long double exact =
+        std::atan2(static_cast<long double>(dy), static_cast<long double>(dx));
+    ASSERT_EQ(angle, static_cast<float>(exact)) << dx << "," << dy;
+    const long double held = angle;  // cosine and sine of the angle as held
+    ASSERT_EQ(runtime::cos_float(angle), static_cast<float>(std::cos(held))) << dx << "," << dy;
+    ASSERT_EQ(runtime::sin_float(angle), static_cast<float>(std::sin(held))) << dx << "," << dy;
+    ++checked;
+  }
+  EXPECT_GT(checked, 16000);
 }
 
 TEST(Atan2Xy, QuadrantsOfTheVector) {

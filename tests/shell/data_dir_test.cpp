@@ -93,6 +93,8 @@ TEST(DataFolder, EnteringTheNamedFolderKeepsThePlayersFilesInTheStartFolder) {
   options.data_dir = layout.installed.string();
   options.input = "keys.txt";
   options.record = "out/rec.txt";
+  options.replay = "run.replay";
+  options.verify_replay = "other.replay";
   options.dump_state = "state.json";
   options.trace = "../trace.jsonl";
   options.screenshot = "/elsewhere/shot.png";
@@ -101,6 +103,8 @@ TEST(DataFolder, EnteringTheNamedFolderKeepsThePlayersFilesInTheStartFolder) {
   const fs::path start = fs::canonical(layout.start);
   EXPECT_EQ(options.input, (start / "keys.txt").string());
   EXPECT_EQ(options.record, (start / "out/rec.txt").string());
+  EXPECT_EQ(options.replay, (start / "run.replay").string());
+  EXPECT_EQ(options.verify_replay, (start / "other.replay").string());
   EXPECT_EQ(options.dump_state, (start / "state.json").string());
   EXPECT_EQ(options.trace, (start.parent_path() / "trace.jsonl").string());
   EXPECT_EQ(options.screenshot, "/elsewhere/shot.png");

@@ -220,7 +220,36 @@ case_keyboard() {
   "$x_helper" close "$window"
   expect_exit_code 0
   grep -Eq '^[0-9]+ W 200$' "$work/keys.txt" || fail "W and Up never seen: $(cat "$work/keys.txt")"
-  tail -n 1 "$work/keys.txt" | grep -Eq '^[0-9]+$' || fail "keys still down without the focus"
+  grep -v '^#' "$work/keys.txt" | tail -n 1 | grep -Eq '^[0-9]+$' ||
+    fail "keys still down without the focus"
+}
+
+# A run recorded in a real window, the player steering, firing and moving the pointer over it,
+# verifies headless: the window's keys and events are in the replay, and nothing else counts.
+case_replay_recorded() {
+  prepare_run_folder
+  start_x
+  start_game --windowed --record "$work/run.replay"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  xdotool keydown d space
+  sleep 0.4
+  xdotool mousemove --window "$window" 100 100 mousemove --window "$window" 300 200
+  xdotool keyup space keydown s
+  sleep 0.4
+  xdotool keyup d s key e
+  # The check line of pass 300 is flushed as it is written: the file shows it while the game runs.
+  poll 30 grep -q '^# check 300 ' "$work/run.replay" || fail "no check line of pass 300"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  grep -q '^# display windowed$' "$work/run.replay" || fail "no window in the replay header"
+  grep -Eq '^[0-9]+ D SPACE$' "$work/run.replay" || fail "D SPACE never recorded"
+  grep -Eq '^[0-9]+ ESCAPE$' "$work/run.replay" || fail "Escape not recorded"
+  local verified
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
+    fail "verify: $verified"
+  echo "$verified" | grep -Eq ' [0-9]+ passes verified$' || fail "verify said: $verified"
 }
 
 # Full screen: an 800 x 600 display without the pointer; only Escape ends it, with code 0.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "world/entity_table.h"
 #include "world/player_stats.h"
@@ -118,3 +119,74 @@ TEST(PlayerStats, StartValues) {
 }
 
 }  // namespace
+
+// ---- the free-slot index ------------------------------------------------------------------
+
+// Random spawns, clears and frees with the index kept: each spawn lands where a search of the
+// table would put it, on a twin game that has no index, and the index agrees with the table.
+TEST(FreeSlotIndex, SpawnsLandWhereTheSearchPutsThem) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    auto indexed = fresh_game();
+    auto searched = fresh_game();
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> any_slot(0, PLAYER_SLOT);
+    index_free_slots(*indexed);
+    EXPECT_TRUE(free_slot_index_agrees(*indexed));
+    for (int step = 0; step < 6000; ++step) {
+      const int action = std::uniform_int_distribution<int>(0, 9)(rng);
+      const int slot = any_slot(rng);
+      for (Game* game : {indexed.get(), searched.get()}) {
+        if (action < 6) {  // more spawns than frees, so the table also fills up
+          reset_template(*game);
+          game->spawn_template.kind = static_cast<uint8_t>(action % 6);  // kind 0 too
+          game->spawn_template.hp = static_cast<int16_t>(step);
+          spawn_entity(*game);
+        } else if (action < 8) {
+          game->clear_index = static_cast<uint16_t>(slot);
+          clear_entity(*game);
+        } else {
+          free_slot(*game, game->entity_table[slot]);
+        }
+      }
+      ASSERT_TRUE(free_slot_index_agrees(*indexed)) << "step " << step;
+      for (int s = 0; s < ENTITY_SLOTS; ++s) {
+        ASSERT_EQ(indexed->entity_table[s].kind, searched->entity_table[s].kind) << s;
+        ASSERT_EQ(indexed->entity_table[s].hp, searched->entity_table[s].hp) << s;
+      }
+    }
+  }
+}
+
+// Outside a pass (no index) a slot freed by hand is found by the search; once the index has
+// lapsed, writes by hand cannot mislead a spawn.
+TEST(FreeSlotIndex, LapsedIndexLeavesSpawningToTheSearch) {
+  auto game = fresh_game();
+  index_free_slots(*game);
+  fill_slots(*game, 1, 5);  // by hand: the index does not know
+  drop_free_slot_index(*game);
+  reset_template(*game);
+  game->spawn_template.kind = KIND_EFFECT;
+  spawn_entity(*game);
+  EXPECT_EQ(game->entity_table[6].kind, KIND_EFFECT);
+  EXPECT_FALSE(free_slot_index_agrees(*game));  // the stale bits are never read again
+  index_free_slots(*game);
+  EXPECT_TRUE(free_slot_index_agrees(*game));
+}
+
+TEST(FreeSlotIndex, FullTableDropsTheSpawnAndNeverTakesTheShipsSlot) {
+  auto game = fresh_game();
+  fill_slots(*game, 1, PLAYER_SLOT - 1);
+  game->entity_table[PLAYER_SLOT].kind = KIND_FREE;
+  index_free_slots(*game);
+  reset_template(*game);
+  game->spawn_template.kind = KIND_EFFECT;
+  spawn_entity(*game);
+  EXPECT_EQ(game->entity_table[PLAYER_SLOT].kind, KIND_FREE);
+  EXPECT_EQ(game->entity_table[0].kind, KIND_FREE);
+  game->clear_index = 700;
+  clear_entity(*game);
+  spawn_entity(*game);
+  EXPECT_EQ(game->entity_table[700].kind, KIND_EFFECT);
+  EXPECT_TRUE(free_slot_index_agrees(*game));
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/headless_runtime.h"
@@ -191,6 +192,43 @@ TEST(LoadLevelMap, ColumnZeroAndRowZeroStayEmptyAndLinesBeyondTheMapAreNotRead) 
   }
   EXPECT_EQ(game->level_map.at(512, 18).drops_capsule, 1);
   EXPECT_EQ(game->level_map.at(1, 1).x, 1.0f);
+}
+
+// Where the file ends, the rest of the map is emptied, whatever it held before: mid-cell, at
+// a cell's or a column's end, and without a last line end.
+TEST(LoadLevelMap, AShortFileEmptiesEverythingAfterItsLastLine) {
+  struct Case {
+    const char* name;
+    int lines;
+    const char* last_line_end;
+  };
+  for (const Case& c : {Case{"mid-cell", MAP_FIELDS + 3, "\n"},
+                        Case{"cell end", 2 * MAP_FIELDS, "\n"},
+                        Case{"column end", LINES_PER_COLUMN, "\r\n"},
+                        Case{"no last line end", MAP_FIELDS + 3, ""}}) {
+    SCOPED_TRACE(c.name);
+    InTempFolder temp;
+    std::string level = numbered_lines(c.lines - 1, "\n") + std::to_string(c.lines);
+    write_level(level + c.last_line_end);
+    auto game = std::make_unique<Game>();
+    for (MapCell& cell : game->level_map.cells) cell.hp = 77;  // left over from before
+    runtime::HeadlessRuntime rt;
+    load_level_map(*game, rt);
+    int line = 0;
+    for (int column = 1; column <= MAP_COLUMNS; ++column) {
+      for (int row = 1; row <= MAP_ROWS; ++row) {
+        for_each_field(game->level_map.at(column, row), [&](const char*, const auto& field) {
+          ++line;
+          using Field = std::decay_t<decltype(field)>;  // the line as the field's width keeps it
+          const auto expected = static_cast<Field>(line <= c.lines ? line : 0);
+          if (field != expected) {
+            ADD_FAILURE() << "line " << line << " of column " << column << " row " << row;
+          }
+        });
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
 TEST(LoadLevelMap, MissingDataFolderShowsTheErrorBoxAndLeavesTheMapEmpty) {

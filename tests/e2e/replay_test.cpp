@@ -1,0 +1,188 @@
+// Replays of the real binary: a recording verifies headless and plays back to the same state;
+// one key changed desyncs at the next check, another level is refused, a bad file is named.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using e2e::run_game;
+
+// Weaving and firing over the real level; the key line of pass 450 is the one the tamper test
+// changes.
+const char WEAVE[] =
+    "1 D\n40 D SPACE\n41 D\n90 S SPACE\n91 S\n140 SPACE\n141\n200 W SPACE\n201 W\n"
+    "260 SPACE\n300 E\n301\n360 A SPACE\n361 A\n450 W SPACE\n451 SPACE\n452\n520 S\n"
+    "600 D SPACE\n640 SPACE\n700 W\n760 SPACE E\n761\n";
+constexpr int PASSES = 900;
+
+struct Recorded {
+  e2e::GameRun run;
+  std::string replay;
+};
+
+Recorded record(std::vector<std::string> args, const std::string& script = WEAVE) {
+  args.insert(args.end(), {"--record", "run.replay"});
+  Recorded r{run_game({.args = args, .input_script = script, .trace = false, .dump = true}), ""};
+  r.replay = e2e::read_file(r.run.dir + "/run.replay");
+  return r;
+}
+
+e2e::GameRun verify(const std::string& replay, std::optional<std::string> level = std::nullopt) {
+  return run_game({.args = {"--verify-replay", "run.replay"},
+                   .level = std::move(level),
+                   .trace = false,
+                   .files = {{"run.replay", replay}}});
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(Replay, RecordingVerifiesAndWatchingItReachesTheSameState) {
+  const auto rec = record({"--frames", std::to_string(PASSES), "--seed", "77"});
+  ASSERT_EQ(rec.run.exit_code, 0) << rec.run.err;
+  EXPECT_EQ(rec.replay.rfind("# torvane replay 1\n# version Torvane 2022 version 1.0\n# seed 77\n"
+                             "# display windowed\n# level ",
+                             0),
+            0u);
+  EXPECT_NE(rec.replay.find("\n450 W SPACE\n"), std::string::npos);
+  EXPECT_NE(rec.replay.find("\n# check 300 "), std::string::npos);
+  EXPECT_NE(rec.replay.find("\n# check 600 "), std::string::npos);
+  EXPECT_NE(rec.replay.find("\n# end 900 "), std::string::npos);
+
+  const auto verified = verify(rec.replay);
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+  EXPECT_EQ(verified.out, "run.replay: 900 passes verified\n");
+
+  const auto watched = run_game({.args = {"--replay", "run.replay"},
+                                 .trace = false,
+                                 .dump = true,
+                                 .files = {{"run.replay", rec.replay}}});
+  ASSERT_EQ(watched.exit_code, 0) << watched.err;
+  EXPECT_EQ(e2e::read_file(watched.dir + "/dump.json"), e2e::read_file(rec.run.dir + "/dump.json"));
+}
+
+TEST(Replay, RunWithoutSeedOrEndedByEscapeStillVerifies) {
+  const auto unseeded = record({"--frames", "350"});
+  ASSERT_EQ(unseeded.run.exit_code, 0) << unseeded.run.err;
+  EXPECT_NE(unseeded.replay.find("\n# seed "), std::string::npos);  // the clock's, written
+  EXPECT_EQ(verify(unseeded.replay).out, "run.replay: 350 passes verified\n");
+
+  const auto escaped = record({"--seed", "5"}, std::string(WEAVE) + "800 ESCAPE\n");
+  ASSERT_EQ(escaped.run.exit_code, 0) << escaped.run.err;
+  EXPECT_NE(escaped.replay.find("\n800 ESCAPE\n# end 799 "), std::string::npos);
+  EXPECT_EQ(verify(escaped.replay).out, "run.replay: 799 passes verified\n");
+}
+
+TEST(Replay, OneKeyChangedDesyncsAtTheFirstCheckAfterIt) {
+  const auto rec = record({"--frames", std::to_string(PASSES), "--seed", "77"});
+  ASSERT_EQ(rec.run.exit_code, 0) << rec.run.err;
+  const auto tampered = verify(replaced(rec.replay, "\n450 W SPACE\n", "\n450 S SPACE\n"));
+  EXPECT_EQ(tampered.exit_code, 1);
+  EXPECT_EQ(tampered.out, "");
+  // The ship went elsewhere, and so did its shots and what they hit.
+  EXPECT_EQ(tampered.err.rfind("run.replay: desync at pass 600 (", 0), 0u) << tampered.err;
+  EXPECT_NE(tampered.err.find("entity slots"), std::string::npos) << tampered.err;
+
+  const auto seeded = verify(replaced(rec.replay, "# seed 77\n", "# seed 78\n"));
+  EXPECT_EQ(seeded.exit_code, 1);
+  EXPECT_EQ(seeded.err.rfind("run.replay: desync at pass 300 (", 0), 0u) << seeded.err;
+}
+
+TEST(Replay, AnotherLevelIsRefused) {
+  const auto rec = record({"--frames", "300", "--seed", "1"});
+  ASSERT_EQ(rec.run.exit_code, 0) << rec.run.err;
+  const auto other = verify(rec.replay, "1\n2\n3\n");
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_EQ(other.err, "run.replay: recorded on another level\n");
+}
+
+TEST(Replay, BadFileOrOptionsAreUsageErrors) {
+  const auto script = verify("1 W\n2\n");
+  EXPECT_EQ(script.exit_code, 2);
+  EXPECT_EQ(script.err,
+            "torvane: run.replay:1: not a replay (its first line is not \"# torvane "
+            "replay 1\")\n");
+
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {{"--replay", "run.replay", "--seed", "3"}},
+      {{"--replay", "run.replay", "--input", "run.replay"}},
+      {{"--verify-replay", "run.replay", "--seed", "3"}},
+      {{"--verify-replay", "run.replay", "--replay", "run.replay"}},
+      {{"--verify-replay", "missing.replay"}},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_game({.args = c.args, .trace = false, .files = {{"run.replay", "x"}}});
+    EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// The replays under tests/replays show what they were recorded for; watched headless with a
+// trace, each small level's run has its events.
+e2e::GameRun watch_committed(const std::string& name) {
+  const std::string folder = std::string(REPLAYS_DIR) + "/small_levels/" + name;
+  return run_game({.args = {"--replay", name + ".replay"},
+                   .level = e2e::read_file(folder + "/data/mapa.px"),
+                   .files = {{name + ".replay", e2e::read_file(folder + "/" + name + ".replay")}}});
+}
+
+std::multiset<int> sounds_of(const e2e::GameRun& run) {
+  std::multiset<int> sounds;
+  for (const auto& pass : run.trace)
+    for (const auto& id : pass["sounds"]) sounds.insert(id.get<int>());
+  return sounds;
+}
+
+bool ship_destroyed(const e2e::GameRun& run) {
+  constexpr int SHIP_SLOT = 1024;
+  return !run.trace.empty() && e2e::live_slot(run.trace.back(), SHIP_SLOT).is_null();
+}
+
+TEST(Replay, CommittedSmallLevelReplaysShowWhatTheyWereRecordedFor) {
+  constexpr int PICKUP = 5, CHARGED_PICKUP = 6, BOMB = 7;
+  const auto capsules = watch_committed("capsules");
+  ASSERT_EQ(capsules.exit_code, 0) << capsules.err;
+  const auto heard = sounds_of(capsules);
+  EXPECT_EQ(heard.count(PICKUP), 1u);
+  EXPECT_EQ(heard.count(CHARGED_PICKUP), 1u);
+  EXPECT_EQ(heard.count(BOMB), 1u);
+  EXPECT_FALSE(ship_destroyed(capsules));
+
+  const auto destruction = watch_committed("destruction");
+  ASSERT_EQ(destruction.exit_code, 0) << destruction.err;
+  EXPECT_EQ(destruction.trace.size(), 699u);  // ended by Escape
+  EXPECT_TRUE(ship_destroyed(destruction));
+
+  // Shots of every kind of enemy fire (each shooter's power tells its shots apart) and a
+  // homing drone that turns.
+  const auto fire = watch_committed("enemy_fire");
+  ASSERT_EQ(fire.exit_code, 0) << fire.err;
+  std::set<int> shot_damages;
+  std::set<double> homing_vx;
+  for (const auto& pass : fire.trace) {
+    for (const auto& e : pass["live"]) {
+      if (e[e2e::field_index("kind")] == 3)
+        shot_damages.insert(e[e2e::field_index("damage")].get<int>());
+      if (e[e2e::field_index("behaviour")] == 2)
+        homing_vx.insert(e[e2e::field_index("vx")].get<double>());
+    }
+  }
+  for (int power : {7, 14, 15, 16, 17, 18, 19, 20, 21})
+    EXPECT_TRUE(shot_damages.count(power)) << power;
+  EXPECT_GT(homing_vx.size(), 10u);
+  EXPECT_TRUE(ship_destroyed(fire));
+}
+
+}  // namespace

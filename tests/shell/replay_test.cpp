@@ -1,0 +1,161 @@
+// Replays: what a recording writes reads back the same, a bad file names its line, and a
+// desync names the part of the state that differs.
+#include "shell/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gameplay/fresh_game.h"
+#include "runtime/temp_dir.h"
+
+namespace {
+
+using runtime::KeySet;
+
+KeySet keys(std::initializer_list<int> codes) {
+  KeySet set;
+  for (int c : codes) set.set(static_cast<size_t>(c));
+  return set;
+}
+
+// A recording of 600 passes: W from pass 1, W SPACE from 250, nothing from 400, and a window
+// event after pass 10.
+std::string recording(world::Game& game) {
+  std::ostringstream out;
+  shell::ReplayRecorder recorder(out);
+  recorder.write_header({.seed = 4000000000u,
+                         .display_mode = runtime::ANSWER_YES,
+                         .level_hash = 0x0123456789abcdefull});
+  for (uint64_t pass = 1; pass <= 600; ++pass) {
+    KeySet down = keys({runtime::SCAN_W});
+    if (pass >= 250) down.set(runtime::SCAN_SPACE);
+    if (pass >= 400) down.reset();
+    recorder.record_keys(pass, down);
+    game.last_event = pass >= 10 ? 512 : 0;
+    game.scroll_position = static_cast<float>(pass);  // the state moves on
+    recorder.record_completed_pass(pass, game);
+  }
+  recorder.finish(600, game);
+  return out.str();
+}
+
+TEST(Replay, RecordedFileReadsBackWithHeaderKeysEventsAndChecks) {
+  auto game = fresh_game();
+  const std::string text = recording(*game);
+  EXPECT_EQ(text.rfind("# torvane replay 1\n# version Torvane 2022 version 1.0\n# seed 4000000000\n"
+                       "# display windowed\n# level 0123456789abcdef\n1 W\n",
+                       0),
+            0u)
+      << text.substr(0, 200);
+
+  runtime_test::TempDir dir;
+  runtime_test::write_file(dir.file("r.replay"), text);
+  shell::Replay replay;
+  std::string error;
+  ASSERT_TRUE(shell::load_replay(dir.file("r.replay"), replay, error)) << error;
+  EXPECT_EQ(replay.header.seed, 4000000000u);
+  EXPECT_EQ(replay.header.display_mode, runtime::ANSWER_YES);
+  EXPECT_EQ(replay.header.level_hash, 0x0123456789abcdefull);
+  EXPECT_EQ(replay.version, shell::VERSION);
+  EXPECT_TRUE(replay.has_end);
+  EXPECT_EQ(replay.last_pass(), 600u);
+  ASSERT_EQ(replay.checks.size(), 2u);  // 300, and 600 where check and end fall together
+  EXPECT_EQ(replay.checks[0].pass, 300u);
+  game->scroll_position = 300.0f;
+  EXPECT_EQ(replay.checks[0].digest.whole, shell::digest_state(*game, 300).whole);
+  EXPECT_EQ(replay.events, (std::vector<std::pair<uint64_t, int32_t>>{{10, 512}}));
+  EXPECT_EQ(replay.keys.keys_for(249), keys({runtime::SCAN_W}));
+  EXPECT_EQ(replay.keys.keys_for(250), keys({runtime::SCAN_W, runtime::SCAN_SPACE}));
+  EXPECT_EQ(replay.keys.keys_for(599), KeySet{});
+}
+
+TEST(Replay, FileThatIsNotAReplayOrIsMalformedNamesItsLine) {
+  auto game = fresh_game();
+  const std::string good = recording(*game);
+  const auto replace = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const std::string check_line =
+      good.substr(good.find("# check 300"),
+                  good.find('\n', good.find("# check 300")) - good.find("# check 300"));
+  const Case cases[] = {
+      {"1 W\n2\n", "r.replay:1: not a replay"},
+      {"", "r.replay:1: empty"},
+      {replace("# seed 4000000000", "# seed 4294967296"), "r.replay:3: bad seed"},
+      {replace("# seed 4000000000", "# seed"), "r.replay:3: bad seed"},
+      {replace("# display windowed", "# display sideways"), "r.replay:4: bad display mode"},
+      {replace("# level 0123456789abcdef", "# level 0123"), "r.replay:5: bad level hash"},
+      {replace("# level 0123456789abcdef\n", ""), "the header lacks its seed, display or level"},
+      {replace("\n1 W\n", "\n1 W Q\n"), "r.replay:6: unknown key 'Q'"},
+      {replace("# check 300 ", "# check 300 zz"), "bad check line"},
+      {replace(" globals ", " global "), "bad check line"},
+      {replace("# event 10 512", "# event 10 x"), "bad event line"},
+      {replace("# end 600", "# end 200"), "end of pass 200 out of order"},
+      {good + check_line + "\n", "'check' after the end line"},
+      {good.substr(0, good.find("# check 300")), "no check or end line: nothing to verify"},
+  };
+  runtime_test::TempDir dir;
+  for (const Case& c : cases) {
+    runtime_test::write_file(dir.file("r.replay"), c.text);
+    shell::Replay replay;
+    std::string error;
+    EXPECT_FALSE(shell::load_replay(dir.file("r.replay"), replay, error)) << c.error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(dir.file("r.replay") + ":", 0), 0u) << error;  // FILE:LINE first
+  }
+}
+
+TEST(Replay, RecordingCutShortVerifiesUpToItsLastCheck) {
+  auto game = fresh_game();
+  const std::string good = recording(*game);
+  runtime_test::TempDir dir;
+  runtime_test::write_file(dir.file("r.replay"), good.substr(0, good.find("# end")));
+  shell::Replay replay;
+  std::string error;
+  ASSERT_TRUE(shell::load_replay(dir.file("r.replay"), replay, error)) << error;
+  EXPECT_FALSE(replay.has_end);
+  EXPECT_EQ(replay.last_pass(), 600u);  // the check line of pass 600 was written and flushed
+}
+
+TEST(Replay, DesyncNamesThePartsThatDiffer) {
+  auto game = fresh_game();
+  const shell::StateDigest recorded = shell::digest_state(*game, 300);
+  struct Case {
+    void (*change)(world::Game&);
+    const char* words;
+  };
+  const Case cases[] = {
+      {[](world::Game& g) { g.map_column += 1; }, "globals"},
+      {[](world::Game& g) { g.player_stats.bomb_count += 1; }, "player stats"},
+      {[](world::Game& g) { g.key_latch[1] = 1; }, "key latches"},
+      {[](world::Game& g) { g.entity_table[17].x += 0.5f; }, "entity slot 17"},
+      {[](world::Game& g) {
+         g.entity_table[0].hp -= 1;
+         g.entity_table[1024].kind = world::KIND_EFFECT;
+         g.player_stats.ship_speed += 1;
+       },
+       "player stats, entity slots 0, 1024"},
+      {[](world::Game& g) {
+         for (int slot = 100; slot < 110; ++slot) g.entity_table[slot].y = 1.0f;
+       },
+       "entity slots 100, 101, 102, 103, 104, 105, 106, 107 and 2 more"},
+  };
+  for (const Case& c : cases) {
+    auto changed = fresh_game();
+    c.change(*changed);
+    const shell::StateDigest played = shell::digest_state(*changed, 300);
+    EXPECT_NE(played.whole, recorded.whole) << c.words;
+    EXPECT_EQ(shell::describe_difference(recorded, played), c.words);
+  }
+  EXPECT_EQ(shell::digest_state(*fresh_game(), 300).whole, recorded.whole);
+  EXPECT_NE(shell::digest_state(*game, 301).whole, recorded.whole);  // the pass counts too
+}
+
+}  // namespace
