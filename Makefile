@@ -7,7 +7,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-sanitize bench clean fuzz soak
+.PHONY: deps build run test test-sanitize bench clean fuzz soak install package
 
 deps:
 	@bash scripts/install-deps
@@ -18,6 +18,16 @@ build: deps
 
 run: build
 	cd $(BUILD)/game && ./torvane $(ARGS)
+
+# The Debian layout for games under PREFIX (DESTDIR honoured): games/torvane, games/torvane-level,
+# share/games/torvane/, the desktop entry, metainfo, icons and manual pages.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the build, written into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Every test twice: the normal build, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that stop at the first finding.

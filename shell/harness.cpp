@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "shell/frame_loop.h"
+#include "shell/version.h"
 #include "world/entity_fields.h"
 
 namespace shell {
@@ -121,7 +122,7 @@ void put_array(std::string& out, const Array& values) {
 
 int parse_command_line(int argc, char** argv, Options& options) {
   CLI::App app{"Torvane 2022: a horizontally scrolling shoot-'em-up.", "torvane"};
-  app.set_version_flag("--version", VERSION);
+  app.set_version_flag("--version", VERSION_TEXT);
   auto* windowed = app.add_flag("--windowed", options.windowed,
                                 "Skip the display question: play in a window");
   auto* fullscreen = app.add_flag("--fullscreen", options.fullscreen,
@@ -151,6 +152,8 @@ int parse_command_line(int argc, char** argv, Options& options) {
                      ->check(CLI::ExistingFile);
   for (auto* played : {replay, verify}) played->excludes(seed)->excludes(input);
   verify->excludes(replay)->excludes(record);
+  app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
+      ->check(CLI::ExistingDirectory);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "shell/version.h"
 #include "world/game.h"
 
 namespace shell {
@@ -17,7 +18,7 @@ constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_WRITE_FAILED = 1;  // --dump-state or --screenshot failed at exit
 
-constexpr char VERSION[] = "Torvane 2022 version 1.0";
+constexpr const char* VERSION = VERSION_TEXT;  // from the build's one version number
 
 struct Options {
   bool windowed = false;    // skip the display question as if Yes had been answered
@@ -34,6 +35,7 @@ struct Options {
   std::string screenshot;
   bool unpaced = false;
   bool mute = false;
+  std::string data_dir;     // read data/, img/ and sound/ from here (see shell/data_dir.h)
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once

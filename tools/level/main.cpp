@@ -1,9 +1,10 @@
-// level_tool: compiles the readable level source into "data/mapa.px", decompiles any level
+// torvane-level (the level tool): compiles the readable level source into "data/mapa.px", decompiles any level
 // file back into source, and checks a level for cells the game cannot show or use.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <iostream>
 
+#include "shell/version.h"
 #include "tools/level/level_check.h"
 #include "tools/level/level_decompile.h"
 #include "tools/level/level_file.h"
@@ -83,7 +84,8 @@ int check(const std::vector<std::string>& inputs, bool as_level, bool as_source)
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Compiles, decompiles and checks the Torvane 2022 level."};
+  CLI::App app{"Compiles, decompiles and checks the Torvane 2022 level.", "torvane-level"};
+  app.set_version_flag("--version", std::string("torvane-level (") + shell::VERSION_TEXT + ")");
   app.require_subcommand(1);
 
   std::vector<std::string> sources;
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     if (*decompile_cmd) return decompile(level_input, decompile_output);
     return check(check_inputs, as_level, as_source);
   } catch (const std::exception& e) {
-    std::cerr << "level_tool: " << e.what() << "\n";
+    std::cerr << "torvane-level: " << e.what() << "\n";
     return EXIT_FINDINGS;
   }
 }

@@ -21,4 +21,9 @@ std::vector<BuiltSheet> build_sheets(const SpriteSource& source);
 // Throws SourceError naming the file that cannot be written.
 void write_sheets(const std::vector<BuiltSheet>& sheets, const std::filesystem::path& run_folder);
 
+// The named cell as a square icon of `size` pixels: each cell pixel becomes a crisp block of
+// whole pixels (no smoothing), the cell centred, empty pixels transparent. Throws SourceError
+// when no cell has that name or the cell does not fit `size` a whole number of times.
+runtime::Picture draw_icon(const SpriteSource& source, const std::string& cell_name, int size);
+
 }  // namespace tools::sprites
