@@ -17,6 +17,7 @@ namespace shell {
 namespace {
 
 constexpr char VERSION[] = "Torvane 2022 version 1.0";
+constexpr int MAX_WINDOW_SCALE = 8;  // 6400 x 4608: beyond any screen there is
 
 struct NamedKey {
   const char* name;
@@ -143,6 +144,13 @@ int parse_command_line(int argc, char** argv, Options& options) {
   app.add_option("--screenshot", options.screenshot, "At exit, write the back buffer as PNG");
   app.add_flag("--unpaced", options.unpaced, "Never wait for the frame pace");
   app.add_flag("--mute", options.mute, "No audio output");
+  app.add_option("--scale", options.scale, "Window picture scaled by a whole number 1..8")
+      ->check(CLI::Range(1, MAX_WINDOW_SCALE));
+  app.add_flag("--desktop-fullscreen", options.desktop_fullscreen,
+               "Skip the display question: full screen at the desktop's resolution")
+      ->excludes(windowed)
+      ->excludes(headless);
+  app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -162,7 +170,7 @@ int parse_command_line(int argc, char** argv, Options& options) {
 
 int display_answer(const Options& options) {
   if (options.headless || options.windowed) return runtime::ANSWER_YES;
-  if (options.fullscreen) return runtime::ANSWER_NO;
+  if (options.fullscreen || options.desktop_fullscreen) return runtime::ANSWER_NO;
   return ASK_DISPLAY_MODE;
 }
 

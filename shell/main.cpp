@@ -30,7 +30,8 @@ bool open_output(std::ofstream& stream, const std::string& path, const char* opt
 
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
-  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute);
+  const runtime::SdlChoices choices{options.scale, options.desktop_fullscreen, !options.no_gamepad};
+  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute, choices);
 }
 
 // The frame loop with the harness around each pass: scripted keys in, record and trace out.
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     return shell::EXIT_USAGE;
   }
 
+  runtime::catch_stop_signals();
   auto rt = make_runtime(options);
   if (options.seed) rt->set_seed(*options.seed);
   if (!rt->init_runtime()) {
@@ -100,6 +102,11 @@ int main(int argc, char** argv) {
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
   uint64_t completed = 0;
   if (shell::start_up(*game, *rt, shell::display_answer(options))) {
+    if (const std::string fault = rt->display_fault(); !fault.empty()) {
+      std::cerr << "torvane: the display cannot show the picture (" << fault << ")\n";
+      rt->shutdown_runtime();
+      return shell::EXIT_NO_DISPLAY;
+    }
     completed = run_frame_loop(*game, *rt, options, options.input.empty() ? nullptr : &script, files);
   }
   write_exit_files(*game, *rt, options, completed);
