@@ -1,6 +1,7 @@
 // Frame pacing of the SDL backend in a real window (run it under Xvfb; without a display it
 // falls back to SDL's "dummy" driver): the processor time of a paced pass against an unpaced
 // one, and how even the paced frames are over 1,200 passes (median, 99th percentile, worst).
+// An unpaced pass still waits for the retrace where the display has one.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -51,8 +52,15 @@ void pass_cpu_time(benchmark::State& state, bool paced) {
 
 void BM_PassUnpaced(benchmark::State& state) { pass_cpu_time(state, false); }
 void BM_PassPaced(benchmark::State& state) { pass_cpu_time(state, true); }
-BENCHMARK(BM_PassUnpaced)->Iterations(CPU_PASSES)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PassPaced)->Iterations(CPU_PASSES)->Unit(benchmark::kMillisecond);
+// The whole process's time: the display library draws and presents on threads of its own.
+BENCHMARK(BM_PassUnpaced)
+    ->Iterations(CPU_PASSES)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassPaced)
+    ->Iterations(CPU_PASSES)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 double percentile_ms(const std::vector<uint64_t>& sorted, double fraction) {
   const size_t index = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1));
