@@ -61,6 +61,54 @@ TEST(PadKeys, EachControlHoldsItsKey) {
   }
 }
 
+// Sets or (nullptr) unsets an environment variable for one test, then puts it back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+TEST(PadMappingFile, LivesUnderTheConfigFolder) {
+  struct Case {
+    const char* xdg_config_home;
+    const char* home;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/cfg", "/home/p", "/cfg/torvane/gamecontrollerdb.txt"},
+      {nullptr, "/home/p", "/home/p/.config/torvane/gamecontrollerdb.txt"},
+      {"", "/home/p", "/home/p/.config/torvane/gamecontrollerdb.txt"},
+      {"relative/cfg", "/home/p", "/home/p/.config/torvane/gamecontrollerdb.txt"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv config("XDG_CONFIG_HOME", c.xdg_config_home);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(gamepad_mapping_path(), c.path)
+        << (c.xdg_config_home ? c.xdg_config_home : "(unset)") << " " << (c.home ? c.home : "");
+  }
+}
+
 // ---- a virtual pad playing the real rules ------------------------------------------------
 
 constexpr int PAD_AXES = SDL_CONTROLLER_AXIS_MAX;
@@ -83,21 +131,28 @@ class GamepadPlay : public ::testing::Test {
     // presses through only when told to.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);  // no mapping file of the tester's
-    rt_ = std::make_unique<SdlRuntime>(false, true);
+  }
+
+  void start_game(bool gamepad = true) {
+    SdlChoices choices;
+    choices.gamepad = gamepad;
+    rt_ = std::make_unique<SdlRuntime>(false, true, choices);
     game_ = std::make_unique<world::Game>();
     ASSERT_TRUE(shell::start_up(*game_, *rt_, ANSWER_YES));
     ASSERT_EQ(rt_->display_fault(), "");
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // for the virtual pads, even when the game has none
   }
 
   void TearDown() override {
-    if (pad_ != nullptr) SDL_JoystickClose(pad_);
     unplug();
-    rt_->shutdown_runtime();
+    if (rt_) rt_->shutdown_runtime();
+    SDL_Quit();
     fs::current_path(saved_folder_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
 
+  // A pad SDL knows as a game controller.
   void plug_in() {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -107,6 +162,23 @@ class GamepadPlay : public ::testing::Test {
     desc.axis_mask = (1u << PAD_AXES) - 1;
     desc.button_mask = (1u << PAD_BUTTONS) - 1;
     desc.name = "Test Pad";
+    attach(desc);
+  }
+
+  // A stick SDL has no mapping for: four buttons and two axes.
+  void plug_in_unknown_stick() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 2;
+    desc.nbuttons = 4;
+    desc.vendor_id = 0x1234;
+    desc.product_id = 0x5678;
+    desc.name = "Odd Stick";
+    attach(desc);
+  }
+
+  void attach(const SDL_VirtualJoystickDesc& desc) {
     pad_index_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(pad_index_, 0) << SDL_GetError();
     pad_ = SDL_JoystickOpen(pad_index_);
@@ -147,6 +219,7 @@ class GamepadPlay : public ::testing::Test {
 };
 
 TEST_F(GamepadPlay, SouthButtonFiresAVolleyInThePassItIsPressed) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
   plug_in();
   play(2);
   ASSERT_EQ(shots(), 0);
@@ -157,6 +230,7 @@ TEST_F(GamepadPlay, SouthButtonFiresAVolleyInThePassItIsPressed) {
 }
 
 TEST_F(GamepadPlay, StickPastTheDeadZoneMovesTheShipAndInsideItDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
   plug_in();
   play(2);
   const float start = ship_x();
@@ -171,6 +245,7 @@ TEST_F(GamepadPlay, StickPastTheDeadZoneMovesTheShipAndInsideItDoesNot) {
 }
 
 TEST_F(GamepadPlay, UnpluggingReleasesEveryKeyThePadHeld) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
   plug_in();
   play(1);
   press(SDL_CONTROLLER_BUTTON_A, true);
@@ -185,6 +260,7 @@ TEST_F(GamepadPlay, UnpluggingReleasesEveryKeyThePadHeld) {
 }
 
 TEST_F(GamepadPlay, APadPluggedInDuringPlayIsTakenUp) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
   play(3);  // no pad yet
   plug_in();
   press(SDL_CONTROLLER_BUTTON_A, true);
@@ -196,6 +272,30 @@ TEST_F(GamepadPlay, APadPluggedInDuringPlayIsTakenUp) {
   press(SDL_CONTROLLER_BUTTON_X, true);
   play(1);
   EXPECT_TRUE(key(SCAN_E));
+}
+
+TEST_F(GamepadPlay, NoGamepadLeavesEveryPadAlone) {
+  ASSERT_NO_FATAL_FAILURE(start_game(false));
+  plug_in();
+  press(SDL_CONTROLLER_BUTTON_A, true);
+  play(2);
+  EXPECT_FALSE(key(SCAN_SPACE));
+}
+
+TEST_F(GamepadPlay, ThePlayersMappingFileMakesAnUnknownStickAPad) {
+  // Plugged in before the start, so that its identity can go into the file the game reads.
+  SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+  plug_in_unknown_stick();
+  char guid[33];
+  SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(pad_index_), guid, sizeof guid);
+  fs::create_directories(folder_ / "torvane");
+  std::ofstream(folder_ / "torvane" / GAMEPAD_MAPPING_FILE)
+      << "# the player's own pads\n"
+      << guid << ",Odd Stick,a:b0,b:b1,x:b2,back:b3,leftx:a0,lefty:a1,platform:Linux,\n";
+  ASSERT_NO_FATAL_FAILURE(start_game());
+  SDL_JoystickSetVirtualButton(pad_, 0, 1);  // mapped as the south button
+  play(1);
+  EXPECT_TRUE(key(SCAN_SPACE));
 }
 
 }  // namespace
