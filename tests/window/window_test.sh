@@ -321,7 +321,8 @@ END
 }
 
 # Ctrl-C, kill and a closed terminal end even a full-screen game within a second, as Escape
-# does: exit code 0 and the state dump written at the usual end.
+# does: exit code 0 and the state dump written at the usual end. STOP_SECONDS gives a slower
+# build (the sanitizers') longer.
 case_stop_signals() {
   prepare_run_folder
   start_x
@@ -332,7 +333,8 @@ case_stop_signals() {
     window=$(await_window "$CAPTION") || exit 1
     sleep 0.3  # some passes played
     kill -s "$signal" "$game_pid"
-    poll 1 game_ended || fail "SIG$signal did not end the game within a second"
+    poll "${STOP_SECONDS:-1}" game_ended ||
+      fail "SIG$signal did not end the game within ${STOP_SECONDS:-1} s"
     expect_exit_code 0
     grep -q '"frame":[1-9]' "$work/state.json" || fail "no state dump after SIG$signal"
     window_shown "$CAPTION" && fail "the display is still shown after SIG$signal"
