@@ -321,22 +321,25 @@ END
 }
 
 # Ctrl-C, kill and a closed terminal end even a full-screen game within a second, as Escape
-# does: exit code 0 and the state dump written at the usual end. STOP_SECONDS gives a slower
-# build (the sanitizers') longer.
+# does: exit code 0 and the state dump written at the usual end. STOP_MS gives the slower
+# sanitizer build longer.
 case_stop_signals() {
   prepare_run_folder
   start_x
-  local signal window
+  local signal window sent ms
   for signal in TERM INT HUP; do
     rm -f "$work/state.json"
     start_game --fullscreen --dump-state "$work/state.json"
     window=$(await_window "$CAPTION") || exit 1
-    sleep 0.3  # some passes played
+    sleep 0.3  # playing, or still loading: either way the usual end follows
+    sent=$(date +%s%N)
     kill -s "$signal" "$game_pid"
-    poll "${STOP_SECONDS:-1}" game_ended ||
-      fail "SIG$signal did not end the game within ${STOP_SECONDS:-1} s"
+    poll "$WAIT_S" game_ended || fail "SIG$signal did not end the game"
+    ms=$((($(date +%s%N) - sent) / 1000000))
+    [ "$ms" -le "${STOP_MS:-1000}" ] || fail "SIG$signal took $ms ms to end the game"
+    echo "SIG$signal ended the game in $ms ms"
     expect_exit_code 0
-    grep -q '"frame":[1-9]' "$work/state.json" || fail "no state dump after SIG$signal"
+    grep -q '^{"frame":[0-9]' "$work/state.json" || fail "no state dump after SIG$signal"
     window_shown "$CAPTION" && fail "the display is still shown after SIG$signal"
   done
   return 0
