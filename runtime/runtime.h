@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/stop_signals.h"
+
 namespace runtime {
 
 // ---- codes the game passes and receives ---------------------------------------------------
@@ -136,8 +138,12 @@ class Runtime {
   virtual int wait_window_event(int ms) = 0;
   virtual int window_event() = 0;
   // The keyboard snapshot of this pass; every key_down of the pass reads it. With scripted keys
-  // set (the harness's --input) the snapshot is those keys instead of the real keyboard.
-  void poll_keyboard() { snapshot_ = scripted_ ? scripted_keys_ : read_keyboard(); }
+  // set (the harness's --input) the snapshot is those keys instead of the real keyboard. After a
+  // stop signal Escape reads as held, whatever the keys.
+  void poll_keyboard() {
+    snapshot_ = scripted_ ? scripted_keys_ : read_keyboard();
+    if (stop_signal_received()) snapshot_.set(SCAN_ESCAPE);
+  }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
@@ -180,6 +186,8 @@ class Runtime {
 
   // ---- for the harness ----
   virtual const Picture& back_buffer() const = 0;
+  // Why the display opened at start-up cannot show the picture; empty when it can.
+  virtual std::string display_fault() const { return {}; }
   PassLog pass_log;
   // From now on every poll_keyboard takes these keys instead of the real keyboard.
   void set_scripted_keys(const KeySet& keys) {

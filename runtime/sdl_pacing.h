@@ -7,6 +7,13 @@
 
 namespace runtime {
 
+constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
+
+// The monotonic clock in nanoseconds: the clock the SDL backend paces by.
+uint64_t monotonic_ns();
+// Sleeps until the monotonic clock reads at least `deadline` (never wakes before it).
+void sleep_until_ns(uint64_t deadline);
+
 class FramePacer {
  public:
   explicit FramePacer(uint64_t ticks_per_second) : ticks_per_second_(ticks_per_second) {}

@@ -6,12 +6,15 @@
 #include <cstdio>
 
 #include "runtime/sdl_keyboard.h"
+#include "runtime/sdl_scaling.h"
 
 namespace runtime {
 
 namespace {
 
-constexpr int SPIN_MS = 1;  // the last millisecond of a hold is spun, not slept
+// The hold sleeps to this much before its end and spins the rest: the sleep never ends early,
+// but it may end a little late, and the spin keeps the frames even.
+constexpr uint64_t SPIN_NS = 100000;
 constexpr int BOX_BUTTONS_MASK = 0x0F;
 constexpr int BOX_ICON_MASK = 0xF0;
 
@@ -24,6 +27,8 @@ constexpr Uint32 UNREAD_EVENTS[] = {
     SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_DOLLARGESTURE, SDL_MULTIGESTURE,
     SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
     SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
+    SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED,
+    SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED,
 };
 // clang-format on
 
@@ -67,8 +72,8 @@ int event_code(const SDL_Event& event) {
   return static_cast<int>(event.type);
 }
 
-SdlRuntime::SdlRuntime(bool paced, bool mute)
-    : paced_(paced), mute_(mute), pacer_(SDL_GetPerformanceFrequency()) {
+SdlRuntime::SdlRuntime(bool paced, bool mute, const SdlChoices& choices)
+    : paced_(paced), mute_(mute), choices_(choices), pacer_(NANOSECONDS_PER_SECOND) {
   pacer_.set_frame_rate(frame_rate_);
 }
 
@@ -78,6 +83,9 @@ SdlRuntime::~SdlRuntime() { shutdown_runtime(); }
 
 int SdlRuntime::init_runtime() {
   if (video_ready_) return 1;
+  // The stop signals are the game's own (see stop_signals.h): SDL would turn them into a quit
+  // event, which full screen never reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_EVENTS) != 0 || !start_video()) {
     video_error_ = SDL_GetError();
     SDL_Quit();
@@ -86,6 +94,7 @@ int SdlRuntime::init_runtime() {
   video_ready_ = true;
   ignore_unused_events();
   if (!mute_) open_audio_device();
+  if (choices_.gamepad) gamepad_.start();
   return 1;
 }
 
@@ -126,6 +135,7 @@ void SdlRuntime::shutdown_runtime() {
   }
   release_resources();  // music and sounds
   if (!video_ready_) return;
+  gamepad_.stop();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   screen_ = nullptr;
@@ -175,7 +185,13 @@ int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const s
   if (!video_ready_ || !valid_window_number(number, MAX_WINDOWS)) return 0;
   GameDisplay& display = windows_[number];
   if (display.window != nullptr) return 0;
-  return open_display(display, title, SDL_Rect{x, y, w, h}, 0, nullptr, true) ? 1 : 0;
+  display.area = SDL_Point{w, h};
+  display.scaled = true;
+  const int scale = choices_.scale;
+  return open_display(display, title, SDL_Rect{x, y, w * scale, h * scale},
+                      SDL_WINDOW_ALLOW_HIGHDPI, nullptr, true)
+             ? 1
+             : 0;
 }
 
 Handle SdlRuntime::window_handle(int number) {
@@ -194,6 +210,20 @@ int SdlRuntime::open_windowed_screen(Handle window, int x, int y, int w, int h) 
 
 int SdlRuntime::open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) {
   if (!video_ready_ || fullscreen_.window != nullptr) return 0;
+  fullscreen_.area = SDL_Point{w, h};
+  if (choices_.desktop_fullscreen) {
+    // The desktop keeps its resolution; the picture is scaled up to fill as much as it can.
+    fullscreen_.scaled = true;
+    SDL_Rect desktop{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
+    // Made as large as the screen from the start: without a window manager to make it full
+    // screen, it still covers the whole desktop.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) == 0) desktop = screen;
+    const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!open_display(fullscreen_, title, desktop, flags, nullptr, vsync)) return 0;
+    SDL_ShowCursor(SDL_DISABLE);
+    return create_screen(fullscreen_, SDL_Rect{0, 0, w, h}) ? 1 : 0;
+  }
   SDL_DisplayMode mode{};
   mode.format = depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
   mode.w = w;
@@ -214,11 +244,12 @@ bool SdlRuntime::open_display(GameDisplay& display, const std::string& title, SD
   // see one window appear, once.
   display.window =
       SDL_CreateWindow(title.c_str(), area.x, area.y, area.w, area.h, flags | SDL_WINDOW_HIDDEN);
-  if (display.window == nullptr) return false;
+  if (display.window == nullptr) return display_failed("no window");
   if (mode != nullptr) SDL_SetWindowDisplayMode(display.window, mode);
   const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_ACCELERATED | sync);
   if (display.renderer == nullptr) display.renderer = SDL_CreateRenderer(display.window, -1, sync);
+  if (display.renderer == nullptr) return display_failed("no renderer");
   SDL_ShowWindow(display.window);
   SDL_RaiseWindow(display.window);  // take the keyboard from the question box
   return true;
@@ -230,10 +261,16 @@ bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
   }
   texture_ = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
                                SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
-  if (texture_ == nullptr) return false;
+  if (texture_ == nullptr) return display_failed("no streaming texture");
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);  // every game pixel a sharp block
   screen_ = &display;
   screen_rect_ = area;  // unstretched
   return true;
+}
+
+bool SdlRuntime::display_failed(const char* what) {
+  display_fault_ = std::string(what) + ": " + SDL_GetError();
+  return false;
 }
 
 void SdlRuntime::close_display(GameDisplay& display) {
@@ -273,9 +310,20 @@ void SdlRuntime::present() {
   if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
   SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(),
                     buffer.width * static_cast<int>(sizeof(uint32_t)));
-  SDL_RenderClear(screen_->renderer);
-  SDL_RenderCopy(screen_->renderer, texture_, nullptr, &screen_rect_);
+  SDL_RenderClear(screen_->renderer);  // black around a scaled picture
+  const SDL_Rect area = screen_->scaled ? picture_area() : screen_rect_;
+  SDL_RenderCopy(screen_->renderer, texture_, nullptr, &area);
   SDL_RenderPresent(screen_->renderer);  // at the retrace when the renderer syncs
+}
+
+SDL_Rect SdlRuntime::picture_area() const {
+  // The drawable in real pixels: a high-DPI display gives more than the window's size.
+  int out_w = 0;
+  int out_h = 0;
+  if (SDL_GetRendererOutputSize(screen_->renderer, &out_w, &out_h) != 0) return screen_rect_;
+  const WholeScale fit = fit_whole_scale(out_w, out_h, screen_->area.x, screen_->area.y);
+  return SDL_Rect{fit.x + screen_rect_.x * fit.factor, fit.y + screen_rect_.y * fit.factor,
+                  screen_rect_.w * fit.factor, screen_rect_.h * fit.factor};
 }
 
 void SdlRuntime::advance_silent_audio() {
@@ -285,14 +333,12 @@ void SdlRuntime::advance_silent_audio() {
 }
 
 void SdlRuntime::hold_frame() {
-  const uint64_t ticks_per_ms = SDL_GetPerformanceFrequency() / 1000;
-  uint64_t left = pacer_.ticks_left(SDL_GetPerformanceCounter());
-  if (left > (SPIN_MS + 1) * ticks_per_ms) {
-    SDL_Delay(static_cast<Uint32>(left / ticks_per_ms) - SPIN_MS);
+  const uint64_t now = monotonic_ns();
+  const uint64_t left = pacer_.ticks_left(now);
+  if (left > SPIN_NS) sleep_until_ns(now + left - SPIN_NS);
+  while (pacer_.ticks_left(monotonic_ns()) > 0) {
   }
-  while (pacer_.ticks_left(SDL_GetPerformanceCounter()) > 0) {
-  }
-  pacer_.end_hold(SDL_GetPerformanceCounter());
+  pacer_.end_hold(monotonic_ns());
 }
 
 // ---- events and keyboard -----------------------------------------------------------------
@@ -310,11 +356,13 @@ int SdlRuntime::window_event() {
 }
 
 KeySet SdlRuntime::read_keyboard() {
-  // Keys pressed in other windows are none of the game's business.
-  if (screen_ == nullptr || SDL_GetKeyboardFocus() != screen_->window) return {};
+  // Keys pressed in other windows are none of the game's business; the pad's presses follow the
+  // same rule inside SDL, which lets only its releases through while the game has no focus.
+  const KeySet pad = gamepad_.keys();
+  if (screen_ == nullptr || SDL_GetKeyboardFocus() != screen_->window) return pad;
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  return keys_from_sdl_state(state, count);
+  return keys_from_sdl_state(state, count) | pad;  // down while either holds it
 }
 
 // ---- audio -------------------------------------------------------------------------------

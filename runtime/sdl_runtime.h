@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/audio_mixer.h"
+#include "runtime/sdl_gamepad.h"
 #include "runtime/sdl_pacing.h"
 #include "runtime/software_runtime.h"
 
@@ -18,6 +19,13 @@ namespace runtime {
 constexpr int AUDIO_DEVICE_FRAMES = 1024;              // frames per callback, about 23 ms
 constexpr int SILENT_FRAMES_PER_FLIP = MIX_RATE / 60;  // without a device: 1/60 s per flip
 
+// What the player chose beyond the rules' own window, full screen and keyboard.
+struct SdlChoices {
+  int scale = 1;                    // the window shows every game pixel as a scale x scale block
+  bool desktop_fullscreen = false;  // full screen at the desktop's own resolution, scaled, centred
+  bool gamepad = true;              // the first game controller holds keys as the keyboard does
+};
+
 // The code the game sees for an SDL event: EVENT_CLOSE_WINDOW for a request to close the
 // window (or to quit), the SDL event type for anything else.
 int event_code(const SDL_Event& event);
@@ -25,7 +33,7 @@ int event_code(const SDL_Event& event);
 class SdlRuntime : public SoftwareRuntime {
  public:
   // paced = false: flip_buffers never waits. mute: no audio device; the music clock still runs.
-  SdlRuntime(bool paced, bool mute);
+  SdlRuntime(bool paced, bool mute, const SdlChoices& choices = {});
   ~SdlRuntime() override;
   SdlRuntime(const SdlRuntime&) = delete;
   SdlRuntime& operator=(const SdlRuntime&) = delete;
@@ -49,6 +57,9 @@ class SdlRuntime : public SoftwareRuntime {
 
   // Why init_runtime found no display (SDL's own words), for the program's message.
   const std::string& video_error() const { return video_error_; }
+  // Why the display opened at start-up shows no picture (no window, renderer or texture), in
+  // SDL's words; empty while it works or before one is opened.
+  std::string display_fault() const override { return display_fault_; }
   // True while an audio device plays the mixer.
   bool audio_device_open() const { return audio_device_ != 0; }
 
@@ -64,6 +75,8 @@ class SdlRuntime : public SoftwareRuntime {
   struct GameDisplay {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SDL_Point area{};       // its size in game pixels, before any scaling
+    bool scaled = false;    // the picture is scaled by a whole factor to fill the drawable
   };
 
   static void audio_callback(void* self, Uint8* stream, int bytes);
@@ -73,6 +86,8 @@ class SdlRuntime : public SoftwareRuntime {
                     const SDL_DisplayMode* mode, bool vsync);
   bool create_screen(GameDisplay& display, SDL_Rect area);
   void close_display(GameDisplay& display);
+  bool display_failed(const char* what);
+  SDL_Rect picture_area() const;
   void pump_system_messages();
   bool screen_visible() const;
   void present();
@@ -81,6 +96,9 @@ class SdlRuntime : public SoftwareRuntime {
 
   bool paced_;
   bool mute_;
+  SdlChoices choices_;
+  std::string display_fault_;
+  Gamepad gamepad_;
   bool video_ready_ = false;
   std::string video_error_;
   std::array<GameDisplay, MAX_WINDOWS> windows_{};  // by window number

@@ -17,6 +17,8 @@ namespace shell {
 
 namespace {
 
+constexpr int MAX_WINDOW_SCALE = 8;  // 6400 x 4608: beyond any screen there is
+
 struct NamedKey {
   const char* name;
   int code;
@@ -154,6 +156,13 @@ int parse_command_line(int argc, char** argv, Options& options) {
   verify->excludes(replay)->excludes(record);
   app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
       ->check(CLI::ExistingDirectory);
+  app.add_option("--scale", options.scale, "Window picture scaled by a whole number 1..8")
+      ->check(CLI::Range(1, MAX_WINDOW_SCALE));
+  app.add_flag("--desktop-fullscreen", options.desktop_fullscreen,
+               "Skip the display question: full screen at the desktop's resolution")
+      ->excludes(windowed)
+      ->excludes(headless);
+  app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -173,8 +182,8 @@ int parse_command_line(int argc, char** argv, Options& options) {
 
 int display_answer(const Options& options) {
   if (options.headless || options.windowed) return runtime::ANSWER_YES;
-  if (!options.replay.empty() && !options.fullscreen) return runtime::ANSWER_YES;  // to watch
-  if (options.fullscreen) return runtime::ANSWER_NO;
+  if (options.fullscreen || options.desktop_fullscreen) return runtime::ANSWER_NO;
+  if (!options.replay.empty()) return runtime::ANSWER_YES;  // watched in a window by default
   return ASK_DISPLAY_MODE;
 }
 

@@ -36,6 +36,9 @@ struct Options {
   bool unpaced = false;
   bool mute = false;
   std::string data_dir;     // read data/, img/ and sound/ from here (see shell/data_dir.h)
+  int scale = 1;                    // the window's picture, every game pixel a scale x scale block
+  bool desktop_fullscreen = false;  // as --fullscreen, at the desktop's resolution, scaled
+  bool no_gamepad = false;
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once

@@ -48,7 +48,8 @@ bool can_write_at_exit(const std::string& path, const char* option) {
 
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
-  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute);
+  const runtime::SdlChoices choices{options.scale, options.desktop_fullscreen, !options.no_gamepad};
+  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute, choices);
 }
 
 // The frame loop with the harness around each pass: scripted keys in, replay and trace out.
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   if (!options.replay.empty() && level_hash != replay.header.level_hash) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
+  runtime::catch_stop_signals();
   auto rt = make_runtime(options);
   const uint32_t seed = options.seed.value_or(shell::clock_seed());  // a replay records it
   rt->set_seed(seed);
@@ -145,6 +147,13 @@ int main(int argc, char** argv) {
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
   uint64_t completed = 0;
   const bool started = shell::start_up(*game, *rt, shell::display_answer(options));
+  if (started) {
+    if (const std::string fault = rt->display_fault(); !fault.empty()) {
+      std::cerr << "torvane: the display cannot show the picture (" << fault << ")\n";
+      rt->shutdown_runtime();
+      return shell::EXIT_NO_DISPLAY;
+    }
+  }
   std::optional<shell::ReplayRecorder> recorder;
   if (files.record.is_open()) {
     recorder.emplace(files.record);

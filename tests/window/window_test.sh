@@ -22,7 +22,7 @@ game_pid=
 xvfb_pid=
 
 cleanup() {
-  # SIGKILL: in full screen the game takes a quit request for nothing but Escape.
+  # SIGKILL: a game that hangs must not outlive its test.
   [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
@@ -46,10 +46,12 @@ poll() {
   done
 }
 
+# start_x [WIDTHxHEIGHT]: a private X server with one 24-bit screen, 1024 x 768 unless told.
 start_x() {
+  rm -f "$work/display"  # a case may start a second server
   # -displayfd: the server picks a free display number itself and writes it when ready.
   # -noreset: a server left by its last client resets, and refuses whoever comes meanwhile.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb_pid=$!
   poll "$WAIT_S" test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -113,6 +115,15 @@ hold_key_until_end() {
 
 # window_info WINDOW FIELD: one field of xwininfo, e.g. "Width".
 window_info() { xwininfo -id "$1" | sed -n "s/^ *$2: *//p"; }
+
+# keep_pictures [PREFIX]: with WINDOW_TEST_KEEP set, the screen and the game's picture are kept
+# there for a person to look at.
+keep_pictures() {
+  [ -n "${WINDOW_TEST_KEEP:-}" ] || return 0
+  mkdir -p "$WINDOW_TEST_KEEP"
+  cp "$work/screen.png" "$WINDOW_TEST_KEEP/${1:-}screen.png"
+  cp "$work/game.png" "$WINDOW_TEST_KEEP/${1:-}game.png"
+}
 
 expect_exit_code() {
   await_game_end
@@ -196,9 +207,7 @@ case_screenshot() {
   "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
   expect_exit_code 0
   [ -s "$work/game.png" ] || fail "the game wrote no screenshot"
-  if [ -n "${WINDOW_TEST_KEEP:-}" ]; then
-    mkdir -p "$WINDOW_TEST_KEEP" && cp "$work/screen.png" "$work/game.png" "$WINDOW_TEST_KEEP/"
-  fi
+  keep_pictures
   "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 ||
     fail "the window does not show the game's picture"
 }
@@ -266,6 +275,103 @@ case_fullscreen() {
   game_running || fail "a close request ended the full-screen game"
   hold_key_until_end "$window" Escape
   expect_exit_code 0
+}
+
+# --scale 2: a 1600 x 1152 window at (0, 0) in which every pixel of the game's picture is a
+# 2 x 2 block.
+case_scale() {
+  prepare_run_folder empty_level
+  start_x 1920x1200
+  start_game --windowed --scale 2 --frames 120 --screenshot "$work/game.png"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)" = 1600 ] || fail "drawing area width $(window_info "$window" Width)"
+  [ "$(window_info "$window" Height)" = 1152 ] || fail "drawing area height $(window_info "$window" Height)"
+  [ "$(window_info "$window" 'Absolute upper-left X')" = 0 ] || fail "window not at x 0"
+  "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
+  expect_exit_code 0
+  keep_pictures scale2-
+  "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 2 ||
+    fail "the window does not show the game's picture scaled 2x"
+}
+
+# --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
+# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440.
+case_desktop_fullscreen() {
+  local screen scale left top window
+  while read -r screen scale left top; do
+    start_x "$screen"
+    prepare_run_folder empty_level
+    start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
+    window=$(await_window "$CAPTION") || exit 1
+    [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
+      fail "the display is not the whole $screen screen"
+    "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
+    expect_exit_code 0
+    keep_pictures "desktop-$screen-"
+    "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" black-around ||
+      fail "the $screen screen does not show the picture ${scale}x, centred on black"
+    kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+    rm -rf "$work/run"
+  done <<'END'
+1920x1080 1 560 240
+2560x1440 2 480 120
+END
+  return 0
+}
+
+# A display that opens but cannot show the picture (no renderer, or no texture to stream the
+# picture through) is a display that cannot be opened: one line on stderr and exit code 1, in a
+# window and in full screen alike. NO_PICTURE_SHIM takes the part away inside SDL.
+case_no_picture() {
+  [ -f "${NO_PICTURE_SHIM:-}" ] || fail "NO_PICTURE_SHIM names no library"
+  prepare_run_folder
+  start_x
+  local part mode
+  while read -r part mode; do
+    # The sanitizers' runtime need not come first: the shim only stands in for two functions.
+    (cd "$work/run" && exec env SDL_AUDIODRIVER=dummy NO_PICTURE="$part" \
+      LD_PRELOAD="$NO_PICTURE_SHIM" ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" \
+      "$game" "$mode" >"$work/out" 2>"$work/err") &
+    game_pid=$!
+    expect_exit_code 1
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "no $part, $mode: expected one line on stderr"
+    grep -q "no $part" "$work/err" || fail "no $part, $mode: the message does not say why"
+    grep -qi 'picture' "$work/err" || fail "no $part, $mode: the message does not mention the picture"
+  done <<'END'
+renderer --windowed
+renderer --fullscreen
+renderer --desktop-fullscreen
+texture --windowed
+texture --fullscreen
+END
+  return 0
+}
+
+# Ctrl-C, kill and a closed terminal end even a full-screen game within a second, as Escape
+# does: exit code 0 and the state dump written at the usual end. STOP_MS gives the slower
+# sanitizer build longer.
+case_stop_signals() {
+  prepare_run_folder
+  start_x
+  local signal window sent ms
+  for signal in TERM INT HUP; do
+    rm -f "$work/state.json"
+    start_game --fullscreen --dump-state "$work/state.json"
+    window=$(await_window "$CAPTION") || exit 1
+    sleep 0.3  # playing, or still loading: either way the usual end follows
+    sent=$(date +%s%N)
+    kill -s "$signal" "$game_pid"
+    poll "$WAIT_S" game_ended || fail "SIG$signal did not end the game"
+    ms=$((($(date +%s%N) - sent) / 1000000))
+    [ "$ms" -le "${STOP_MS:-1000}" ] || fail "SIG$signal took $ms ms to end the game"
+    echo "SIG$signal ended the game in $ms ms"
+    expect_exit_code 0
+    grep -q '^{"frame":[0-9]' "$work/state.json" || fail "no state dump after SIG$signal"
+    window_shown "$CAPTION" && fail "the display is still shown after SIG$signal"
+  done
+  return 0
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.

@@ -19,7 +19,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
-               "       compare SCREEN.png GAME.png X Y\n");
+               "       compare SCREEN.png GAME.png X Y [SCALE [black-around]]\n");
   return 2;
 }
 
@@ -97,31 +97,64 @@ int watch_window(Display* display, Window window, const std::string& path) {
 
 constexpr uint32_t RGB_MASK = 0xFFFFFFu;
 
-// Of the pixels coloured (not black) in the game's picture or in the screen's rectangle at
-// (x, y) of the same size, at least nine in ten must be the same in both: a picture a frame or
-// two apart passes, a missing, shifted, stretched or miscoloured one does not.
-int compare(const std::string& screen_path, const std::string& game_path, int left, int top) {
+// True when the scale x scale block of the screen at (x, y) is one colour.
+bool uniform_block(const runtime::Picture& screen, int x, int y, int scale) {
+  const uint32_t first = screen.at(x, y) & RGB_MASK;
+  for (int dy = 0; dy < scale; ++dy) {
+    for (int dx = 0; dx < scale; ++dx) {
+      if ((screen.at(x + dx, y + dy) & RGB_MASK) != first) return false;
+    }
+  }
+  return true;
+}
+
+// Screen pixels outside the rectangle that are not black.
+long lit_outside(const runtime::Picture& screen, int left, int top, int width, int height) {
+  long lit = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+      if (!inside && (screen.at(x, y) & RGB_MASK) != 0) ++lit;
+    }
+  }
+  return lit;
+}
+
+// The game's picture shown scale times larger at (x, y) of the screen. Every game pixel must
+// be a scale x scale block of one colour (no smoothing, no uneven stretching); of the pixels
+// coloured (not black) in the game's picture or in the blocks, at least nine in ten must be
+// the same in both: a picture a frame or two apart passes, a missing, shifted, stretched or
+// miscoloured one does not. With black_around, nothing outside the picture may be lit.
+int compare(const std::string& screen_path, const std::string& game_path, int left, int top,
+            int scale, bool black_around) {
   runtime::Picture screen, game;
   if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game)) {
     std::fprintf(stderr, "compare: cannot read the pictures\n");
     return 2;
   }
-  if (left + game.width > screen.width || top + game.height > screen.height) {
+  if (scale < 1 || left < 0 || top < 0 || left + game.width * scale > screen.width ||
+      top + game.height * scale > screen.height) {
     std::fprintf(stderr, "compare: the game's picture does not fit the screen\n");
     return 2;
   }
-  long coloured = 0, same = 0;
+  long coloured = 0, same = 0, mixed_blocks = 0;
   for (int y = 0; y < game.height; ++y) {
     for (int x = 0; x < game.width; ++x) {
+      const int sx = left + x * scale, sy = top + y * scale;
+      if (!uniform_block(screen, sx, sy, scale)) ++mixed_blocks;
       const uint32_t drawn = game.at(x, y) & RGB_MASK;
-      const uint32_t shown = screen.at(left + x, top + y) & RGB_MASK;
+      const uint32_t shown = screen.at(sx, sy) & RGB_MASK;
       if (drawn == 0 && shown == 0) continue;
       ++coloured;
       if (drawn == shown) ++same;
     }
   }
-  std::printf("%ld of %ld coloured pixels are the same on the screen\n", same, coloured);
-  return coloured > 0 && same * 10 >= coloured * 9 ? 0 : 1;
+  const long lit =
+      black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
+  std::printf("%ld of %ld coloured pixels are the same on the screen; %ld blocks of %dx%d "
+              "mixed; %ld pixels lit around the picture\n",
+              same, coloured, mixed_blocks, scale, scale, lit);
+  return coloured > 0 && same * 10 >= coloured * 9 && mixed_blocks == 0 && lit == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -130,8 +163,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   if (command == "compare") {
-    if (argc != 6) return usage();
-    return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc < 6 || argc > 8) return usage();
+    const int scale = argc >= 7 ? std::atoi(argv[6]) : 1;
+    const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
+    return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), scale, black_around);
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {

@@ -1,0 +1,14 @@
+// Whole-factor scaling of the picture onto the drawable.
+#include "runtime/sdl_scaling.h"
+
+#include <algorithm>
+
+namespace runtime {
+
+WholeScale fit_whole_scale(int out_w, int out_h, int w, int h) {
+  const int factor = (w > 0 && h > 0) ? std::max(1, std::min(out_w / w, out_h / h)) : 1;
+  // Halved as a difference, not as two halves: an odd leftover pixel goes right and below.
+  return WholeScale{factor, (out_w - w * factor) / 2, (out_h - h * factor) / 2};
+}
+
+}  // namespace runtime

@@ -1,0 +1,38 @@
+// The picture's whole-factor placement on a window's or desktop's drawable.
+#include "runtime/sdl_scaling.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+  const char* what;
+  int out_w, out_h, w, h;
+  int factor, x, y;
+};
+
+// clang-format off
+constexpr Case CASES[] = {
+    {"the plain window",                     800,  576, 800, 576, 1,    0,   0},
+    {"a window at --scale 2",               1600, 1152, 800, 576, 2,    0,   0},
+    {"a window at --scale 8",               6400, 4608, 800, 576, 8,    0,   0},
+    {"a scale 2 window on a 2x display",    3200, 2304, 800, 576, 4,    0,   0},
+    {"an odd leftover pixel",               1601, 1153, 800, 576, 2,    0,   0},
+    {"a 1920 x 1080 desktop",               1920, 1080, 800, 600, 1,  560, 240},
+    {"a 2560 x 1440 desktop",               2560, 1440, 800, 600, 2,  480, 120},
+    {"a 3840 x 2160 desktop",               3840, 2160, 800, 600, 3,  720, 180},
+    {"height the tighter side",             3000, 1300, 800, 600, 2,  700,  50},
+    {"a desktop smaller than the picture",   640,  480, 800, 600, 1,  -80, -60},
+};
+// clang-format on
+
+TEST(FitWholeScale, LargestWholeFactorThatFitsCentred) {
+  for (const Case& c : CASES) {
+    const runtime::WholeScale got = runtime::fit_whole_scale(c.out_w, c.out_h, c.w, c.h);
+    EXPECT_EQ(got.factor, c.factor) << c.what;
+    EXPECT_EQ(got.x, c.x) << c.what;
+    EXPECT_EQ(got.y, c.y) << c.what;
+  }
+}
+
+}  // namespace
