@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "runtime/numeric.h"
 #include "runtime/pixel_spans.h"
@@ -63,7 +65,9 @@ Clip clip_to(const Picture& target, int x, int y, int w, int h) {
 struct SoftwareRuntime::DataFile {
   static constexpr size_t UNKNOWN = SIZE_MAX;
   int fd;
-  std::vector<char> buffer = std::vector<char>(DATA_READ_BUFFER);
+  // Not zeroed: only what read() fills is looked at, so a short file touches a page or two.
+  std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(DATA_READ_BUFFER);
+  std::span<char> buffer{storage.get(), DATA_READ_BUFFER};
   size_t pos = 0;
   size_t end = 0;
   size_t next_lf = UNKNOWN;

@@ -104,22 +104,20 @@ TEST(Shell, BadOptionsAndScriptsEndWithOneLineAndCode2BeforeAnyWindow) {
 }
 
 // A file that opens but cannot take its bytes (a full disk) fails only at exit: code 1.
+// (The screenshot is not tried on /dev/full: libpng removes a file it failed to write.)
 TEST(Shell, ExitFileThatFailsToWriteEndsWithOneLineAndCode1) {
-  for (const char* option : {"--dump-state", "--screenshot"}) {
-    const auto run = run_game({.args = {"--frames", "2", option, "/dev/full"}, .level = EMPTY_LEVEL,
-                               .trace = false});
-    EXPECT_EQ(run.exit_code, 1) << option << ": " << run.err;
-    EXPECT_NE(run.err.find(std::string(option) + " /dev/full: write failed"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  }
+  const auto run = run_game({.args = {"--frames", "2", "--dump-state", "/dev/full"},
+                             .level = EMPTY_LEVEL, .trace = false});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("--dump-state /dev/full: write failed"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // The try before the start neither empties a file that is there nor leaves one behind
 // (the run then ends at the next option's check).
 TEST(Shell, CheckingAnExitFileKeepsWhatIsThereAndLeavesNothingBehind) {
-  const std::vector<std::string> args = {"--dump-state", "dump.json", "--screenshot",
-                                         "no-such-folder/s.png"};
+  const std::vector<std::string> args = {"--frames", "1", "--dump-state", "dump.json",
+                                         "--screenshot", "no-such-folder/s.png"};
   const auto kept = run_game({.args = args, .level = EMPTY_LEVEL, .trace = false,
                               .files = {{"dump.json", "an older dump"}}});
   EXPECT_EQ(kept.exit_code, 2) << kept.err;
