@@ -185,7 +185,9 @@ TEST(AudioLimiter, ABurstOf32LoudSoundsStaysBelowFullScale) {
   EXPECT_LT(runtime_test::peak_level(limited), 32767);
   EXPECT_GT(runtime_test::peak_level(limited), 16000);  // turned down, not muted
   for (size_t i = 0; i < limited.size(); ++i) {
-    if (std::abs(unlimited[i]) > 1000) ASSERT_EQ(limited[i] > 0, unlimited[i] > 0) << i;
+    if (std::abs(unlimited[i]) > 1000) {
+      ASSERT_EQ(limited[i] > 0, unlimited[i] > 0) << i;
+    }
   }
   // Before the first bang the music alone passes untouched.
   const size_t before_burst = static_cast<size_t>(runtime_test::BURST_START) * 2;
