@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "runtime/headless_runtime.h"
+#include "runtime/rules_only_runtime.h"
 #include "shell/frame_loop.h"
 
 namespace shell {
@@ -109,30 +109,6 @@ bool parse_digest(std::istringstream& words, StateDigest& d) {
   std::string extra;
   return !(words >> extra);
 }
-
-// The headless runtime with nothing to show or hear: verifying needs only the rules, which
-// never look at a picture or a sound, so none is loaded and nothing is drawn.
-class VerifyRuntime : public runtime::HeadlessRuntime {
- public:
-  explicit VerifyRuntime(std::string level_path) : level_path_(std::move(level_path)) {}
-  int open_data_file(int number, const std::string&) override {
-    return HeadlessRuntime::open_data_file(number, level_path_);
-  }
-  int load_sprite(int, const std::string&, int) override { return 0; }
-  int load_image(int, const std::string&, int) override { return 0; }
-  int grab_screen_sprite(int, int, int, int, int, int) override { return 0; }
-  int copy_sprite(int, int, int) override { return 0; }
-  int load_sound(int, const std::string&) override { return 0; }
-  int load_music(int, const std::string&) override { return 0; }
-  void clear_screen(uint32_t) override {}
-  void draw_sprite(int, int, int) override {}
-  void draw_image(runtime::Handle, int, int) override {}
-  void plot(int, int, uint32_t) override {}
-  void flip_buffers() override {}
-
- private:
-  std::string level_path_;
-};
 
 }  // namespace
 
@@ -336,7 +312,7 @@ int verify_replay(const std::string& path, const std::string& level_path, std::o
     err << path << ": recorded on another level\n";
     return EXIT_DESYNC;
   }
-  VerifyRuntime rt(level_path);
+  runtime::RulesOnlyRuntime rt(level_path);
   rt.set_seed(replay.header.seed);
   rt.init_runtime();
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte

@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "runtime/headless_runtime.h"
+#include "runtime/rules_only_runtime.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "world/game.h"
@@ -16,31 +16,6 @@ namespace {
 
 using world::Entity;
 using world::Game;
-
-// The headless runtime with nothing to show or hear: the pilot only needs the rules, so the
-// pictures and sounds are never loaded and drawing does nothing. The level comes from a path
-// of the pilot's choosing; the random draws are the headless runtime's own.
-class BlindRuntime : public runtime::HeadlessRuntime {
- public:
-  explicit BlindRuntime(std::string level_path) : level_path_(std::move(level_path)) {}
-  int open_data_file(int number, const std::string&) override {
-    return HeadlessRuntime::open_data_file(number, level_path_);
-  }
-  int load_sprite(int, const std::string&, int) override { return 0; }
-  int load_image(int, const std::string&, int) override { return 0; }
-  int grab_screen_sprite(int, int, int, int, int, int) override { return 0; }
-  int copy_sprite(int, int, int) override { return 0; }
-  int load_sound(int, const std::string&) override { return 0; }
-  int load_music(int, const std::string&) override { return 0; }
-  void clear_screen(uint32_t) override {}
-  void draw_sprite(int, int, int) override {}
-  void draw_image(runtime::Handle, int, int) override {}
-  void plot(int, int, uint32_t) override {}
-  void flip_buffers() override {}
-
- private:
-  std::string level_path_;
-};
 
 constexpr int DECISION_PASSES = 16;   // passes between two choices of the pilot
 constexpr int LOOKAHEAD_PASSES = 32;  // passes played out on a copy to judge a choice
@@ -110,8 +85,8 @@ double standing(const Game& game, int passes_survived) {
 
 struct Pilot {
   explicit Pilot(const std::string& level_path) : rt(level_path), trial_rt(level_path) {}
-  BlindRuntime rt;        // the flight that counts, seeded like the binary
-  BlindRuntime trial_rt;  // the copies' flights
+  runtime::RulesOnlyRuntime rt;        // the flight that counts, seeded like the binary
+  runtime::RulesOnlyRuntime trial_rt;  // the copies' flights
   std::unique_ptr<Game> game = std::make_unique<Game>();
   std::unique_ptr<Game> trial = std::make_unique<Game>();
 };
