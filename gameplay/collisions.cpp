@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 
 #include "gameplay/powerups.h"
 #include "gameplay/weapons.h"
@@ -325,6 +326,9 @@ bool circles_touch(const Entity& a, float a_offset, const Entity& b, float b_off
       int64_t{runtime::round_half_even(b.x + b_offset)} - runtime::round_half_even(a.x + a_offset);
   const int64_t dy =
       int64_t{runtime::round_half_even(b.y + b_offset)} - runtime::round_half_even(a.y + a_offset);
+  // A centre that is not finite rounds to INT_MIN, where squaring could overflow; an axis
+  // already as far apart as the reach can never touch, and below it the squares are small.
+  if (std::abs(dx) >= reach || std::abs(dy) >= reach) return false;
   return dx * dx + dy * dy < reach * reach;
 }
 

@@ -6,6 +6,7 @@
 
 #include "gameplay/fresh_game.h"
 
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -126,6 +127,23 @@ TEST(Contact, HalvesRoundToEvenOnBothAxes) {
   victim.x = -12.0f;
   victim.y = -2.5f;
   EXPECT_FALSE(gameplay::circles_touch(shot, 4.0f, victim, 16.0f));
+}
+
+// A centre that is not finite rounds to INT_MIN: squaring its distance used to overflow and
+// wrap to a touch with anything on the field.
+TEST(Contact, CentreThatIsNotFiniteTouchesNothing) {
+  Entity lost{};
+  lost.radius = 200;
+  lost.x = std::numeric_limits<float>::quiet_NaN();
+  lost.y = std::numeric_limits<float>::quiet_NaN();
+  Entity victim{};
+  victim.radius = 200;
+  for (const float at : {0.0f, 100.0f, 400.0f}) {
+    victim.x = at;
+    victim.y = at;
+    EXPECT_FALSE(gameplay::circles_touch(lost, 16.0f, victim, 16.0f)) << at;
+    EXPECT_FALSE(gameplay::circles_touch(victim, 16.0f, lost, 16.0f)) << at;
+  }
 }
 
 // ---- the damage exchange ------------------------------------------------------------------
