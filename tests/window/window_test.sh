@@ -298,22 +298,32 @@ case_scale() {
 # --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
 # largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440.
 case_desktop_fullscreen() {
-  local screen scale left top window
+  local screen scale left top window attempt shown
   while read -r screen scale left top; do
-    start_x "$screen"
-    prepare_run_folder empty_level
-    start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
-    window=$(await_window "$CAPTION") || exit 1
-    [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
-      fail "the display is not the whole $screen screen"
-    "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
-    expect_exit_code 0
-    keep_pictures "desktop-$screen-"
-    "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" black-around ||
-      fail "the $screen screen does not show the picture ${scale}x, centred on black"
-    kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-    rm -rf "$work/run"
+    # A large screen grabbed slowly (the sanitizer build) can lag the last picture by several
+    # passes; a run whose last grab came too early is run again, a real fault fails every time.
+    shown=
+    for attempt in 1 2 3; do
+      start_x "$screen"
+      prepare_run_folder empty_level
+      start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
+      window=$(await_window "$CAPTION") || exit 1
+      [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
+        fail "the display is not the whole $screen screen"
+      "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
+      expect_exit_code 0
+      keep_pictures "desktop-$screen-"
+      kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=
+      rm -rf "$work/run"
+      if "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" \
+        black-around; then
+        shown=yes
+        break
+      fi
+      echo "attempt $attempt: the last grab does not match the last picture"
+    done
+    [ -n "$shown" ] || fail "the $screen screen does not show the picture ${scale}x, centred on black"
   done <<'END'
 1920x1080 1 560 240
 2560x1440 2 480 120
