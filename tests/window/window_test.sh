@@ -277,9 +277,21 @@ case_fullscreen() {
   expect_exit_code 0
 }
 
+# A large screen grabbed slowly under load (the sanitizer build, other tests beside it) can lag
+# the last picture by a few passes; a run whose last grab came too early is run again, while a
+# real fault fails every run.
+up_to_three_runs() {
+  local attempt
+  for attempt in 1 2 3; do
+    "$@" && return 0
+    echo "attempt $attempt: the last grab does not match the last picture"
+  done
+  return 1
+}
+
 # --scale 2: a 1600 x 1152 window at (0, 0) in which every pixel of the game's picture is a
-# 2 x 2 block.
-case_scale() {
+# 2 x 2 block. One run, watched; true when the screen shows the picture so.
+scale_run() {
   prepare_run_folder empty_level
   start_x 1920x1200
   start_game --windowed --scale 2 --frames 120 --screenshot "$work/game.png"
@@ -291,39 +303,42 @@ case_scale() {
   "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
   expect_exit_code 0
   keep_pictures scale2-
-  "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 2 ||
-    fail "the window does not show the game's picture scaled 2x"
+  kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  rm -rf "$work/run"
+  "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 2
+}
+
+case_scale() {
+  up_to_three_runs scale_run || fail "the window does not show the game's picture scaled 2x"
+}
+
+# One desktop full-screen run on a screen of this size, watched; true when it shows the
+# picture at this scale with its corner at (left, top) and black around it.
+desktop_run() {
+  local screen=$1 scale=$2 left=$3 top=$4 window
+  start_x "$screen"
+  prepare_run_folder empty_level
+  start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
+    fail "the display is not the whole $screen screen"
+  "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
+  expect_exit_code 0
+  keep_pictures "desktop-$screen-"
+  kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  rm -rf "$work/run"
+  "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" black-around
 }
 
 # --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
 # largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440.
 case_desktop_fullscreen() {
-  local screen scale left top window attempt shown
+  local screen scale left top
   while read -r screen scale left top; do
-    # A large screen grabbed slowly (the sanitizer build) can lag the last picture by several
-    # passes; a run whose last grab came too early is run again, a real fault fails every time.
-    shown=
-    for attempt in 1 2 3; do
-      start_x "$screen"
-      prepare_run_folder empty_level
-      start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
-      window=$(await_window "$CAPTION") || exit 1
-      [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
-        fail "the display is not the whole $screen screen"
-      "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
-      expect_exit_code 0
-      keep_pictures "desktop-$screen-"
-      kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-      xvfb_pid=
-      rm -rf "$work/run"
-      if "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" \
-        black-around; then
-        shown=yes
-        break
-      fi
-      echo "attempt $attempt: the last grab does not match the last picture"
-    done
-    [ -n "$shown" ] || fail "the $screen screen does not show the picture ${scale}x, centred on black"
+    up_to_three_runs desktop_run "$screen" "$scale" "$left" "$top" ||
+      fail "the $screen screen does not show the picture ${scale}x, centred on black"
   done <<'END'
 1920x1080 1 560 240
 2560x1440 2 480 120
