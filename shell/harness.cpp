@@ -187,15 +187,21 @@ int display_answer(const Options& options) {
   return ASK_DISPLAY_MODE;
 }
 
-bool InputScript::load(const std::string& path, std::string& error) {
+bool read_script_text(const std::string& path, std::string& text, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = path + ":0: cannot be read";
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return parse(text.str(), path, error);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  text = bytes.str();
+  return true;
+}
+
+bool InputScript::load(const std::string& path, std::string& error) {
+  std::string text;
+  return read_script_text(path, text, error) && parse(text, path, error);
 }
 
 bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {

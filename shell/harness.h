@@ -56,6 +56,9 @@ struct ScriptLine {
   runtime::KeySet keys;
 };
 
+// The whole text of a script or replay file; on failure false with `error` = "FILE:0: ...".
+bool read_script_text(const std::string& path, std::string& text, std::string& error);
+
 class InputScript {
  public:
   // Reads a script; on failure returns false with `error` = "FILE:LINE: what is wrong".

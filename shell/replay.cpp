@@ -201,14 +201,8 @@ void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
 // ---- reading ----
 
 bool load_replay(const std::string& path, Replay& replay, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ":0: cannot be read";
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  const std::string text = bytes.str();
+  std::string text;
+  if (!read_script_text(path, text, error)) return false;
 
   std::istringstream in(text);
   std::string line;
