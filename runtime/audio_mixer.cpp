@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "runtime/runtime.h"
 
@@ -142,14 +143,42 @@ AudioMixer::~AudioMixer() = default;
 
 // ---- sound effects ---------------------------------------------------------------------------
 
+// The file as the mixer keeps it, 16-bit stereo; nothing for a file that cannot be used.
+std::optional<std::vector<int16_t>> AudioMixer::decode_sound(const std::string& path) {
+  std::vector<float> stereo;
+  if (!decode_vorbis(path, stereo)) return std::nullopt;
+  std::vector<int16_t> samples(stereo.size());
+  std::transform(stereo.begin(), stereo.end(), samples.begin(), to_sample);
+  return samples;
+}
+
+void AudioMixer::decode_ahead(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::future<std::optional<std::vector<int16_t>>> decoded;
+    try {
+      decoded = std::async(std::launch::async, decode_sound, path);
+    } catch (const std::system_error&) {  // no thread to be had: decode it when it is loaded
+      decoded = std::async(std::launch::deferred, decode_sound, path);
+    }
+    ahead_.push_back({path, std::move(decoded)});
+  }
+}
+
 int AudioMixer::load_sound(int id, const std::string& path) {
   stop_instances(id);  // they point into the sound being replaced
   sounds_.erase(id);
-  std::vector<float> stereo;
-  if (!decode_vorbis(path, stereo)) return 0;
+  std::optional<std::vector<int16_t>> samples;
+  const auto ahead = std::find_if(ahead_.begin(), ahead_.end(),
+                                  [&](const DecodeAhead& a) { return a.path == path; });
+  if (ahead != ahead_.end()) {
+    samples = ahead->decoded.get();  // waits for it when it is still being decoded
+    ahead_.erase(ahead);
+  } else {
+    samples = decode_sound(path);
+  }
+  if (!samples) return 0;
   auto sound = std::make_unique<Sound>();
-  sound->samples.resize(stereo.size());
-  std::transform(stereo.begin(), stereo.end(), sound->samples.begin(), to_sample);
+  sound->samples = std::move(*samples);
   sounds_[id] = std::move(sound);
   return 1;
 }
@@ -243,6 +272,7 @@ void AudioMixer::seek_music(int id, int ms) {
 }
 
 void AudioMixer::release() {
+  ahead_.clear();  // waits for any decode still running
   for (Instance& instance : instances_) instance.sound = nullptr;
   sounds_.clear();
   musics_.clear();
@@ -262,7 +292,8 @@ void AudioMixer::mix(int16_t* out, int frames) {
 void AudioMixer::advance(int frames) {
   while (frames > 0) {
     const int n = std::min(frames, MIX_CHUNK);
-    mix_chunk(scratch_.data(), n);
+    for (Instance& instance : instances_) play_instance(instance, n, nullptr);
+    for (auto& [id, m] : musics_) play_music_chunk(*m, n, nullptr);
     frames -= n;
   }
 }
@@ -270,43 +301,53 @@ void AudioMixer::advance(int frames) {
 void AudioMixer::mix_chunk(int16_t* out, int frames) {
   const int samples = frames * MIX_CHANNELS;
   std::fill_n(accumulator_.begin(), samples, 0);
-  for (Instance& instance : instances_) {
-    if (!instance.sound) continue;
-    const std::vector<int16_t>& source = instance.sound->samples;
-    const size_t total = source.size() / MIX_CHANNELS;
-    if (total == 0) {  // nothing to play, and a loop over nothing would never end
-      instance.sound = nullptr;
-      continue;
-    }
-    int done = 0;
-    while (done < frames && instance.sound) {
-      if (instance.frame >= total) {
-        if (!instance.loop) {
-          instance.sound = nullptr;
-          break;
-        }
-        instance.frame = 0;
-      }
-      const int n = static_cast<int>(std::min<size_t>(frames - done, total - instance.frame));
-      const int16_t* from = &source[instance.frame * MIX_CHANNELS];
-      int32_t* to = &accumulator_[static_cast<size_t>(done) * MIX_CHANNELS];
-      for (int i = 0; i < n * MIX_CHANNELS; ++i) to[i] += from[i] * instance.volume / PERCENT;
-      done += n;
-      instance.frame += n;
-    }
-    if (instance.sound && !instance.loop && instance.frame >= total) instance.sound = nullptr;
-  }
-  for (auto& [id, m] : musics_) {
-    if (!m->playing || m->ended) continue;
-    const int bytes = samples * static_cast<int>(sizeof(int16_t));
-    int16_t rendered[MIX_CHUNK * MIX_CHANNELS];  // on the stack: the audio thread never allocates
-    const int got = ModPlug_Read(m->file, rendered, bytes);
-    if (got < bytes) m->ended = true;  // past the last order: the song is over
-    if (got > 0) m->sounding = true;
-    const int got_samples = std::max(got, 0) / static_cast<int>(sizeof(int16_t));
-    for (int i = 0; i < got_samples; ++i) accumulator_[i] += rendered[i] * m->volume / PERCENT;
-  }
+  for (Instance& instance : instances_) play_instance(instance, frames, accumulator_.data());
+  for (auto& [id, m] : musics_) play_music_chunk(*m, frames, accumulator_.data());
   limit(out, frames);
+}
+
+// Moves an instance on by `frames`, adding what it plays to `to` when there is a mix to add to.
+void AudioMixer::play_instance(Instance& instance, int frames, int32_t* to) {
+  if (!instance.sound) return;
+  const std::vector<int16_t>& source = instance.sound->samples;
+  const size_t total = source.size() / MIX_CHANNELS;
+  if (total == 0) {  // nothing to play, and a loop over nothing would never end
+    instance.sound = nullptr;
+    return;
+  }
+  int done = 0;
+  while (done < frames && instance.sound) {
+    if (instance.frame >= total) {
+      if (!instance.loop) {
+        instance.sound = nullptr;
+        break;
+      }
+      instance.frame = 0;
+    }
+    const int n = static_cast<int>(std::min<size_t>(frames - done, total - instance.frame));
+    if (to) {
+      const int16_t* from = &source[instance.frame * MIX_CHANNELS];
+      int32_t* into = &to[static_cast<size_t>(done) * MIX_CHANNELS];
+      for (int i = 0; i < n * MIX_CHANNELS; ++i) into[i] += from[i] * instance.volume / PERCENT;
+    }
+    done += n;
+    instance.frame += n;
+  }
+  if (instance.sound && !instance.loop && instance.frame >= total) instance.sound = nullptr;
+}
+
+// Renders `frames` of a playing song, the same amount whether heard or not, so that its
+// pattern moves on alike; adds it to `to` when there is a mix.
+void AudioMixer::play_music_chunk(Music& m, int frames, int32_t* to) {
+  if (!m.playing || m.ended) return;
+  const int bytes = frames * MIX_CHANNELS * static_cast<int>(sizeof(int16_t));
+  int16_t rendered[MIX_CHUNK * MIX_CHANNELS];  // on the stack: the audio thread never allocates
+  const int got = ModPlug_Read(m.file, rendered, bytes);
+  if (got < bytes) m.ended = true;  // past the last order: the song is over
+  if (got > 0) m.sounding = true;
+  if (!to) return;
+  const int got_samples = std::max(got, 0) / static_cast<int>(sizeof(int16_t));
+  for (int i = 0; i < got_samples; ++i) to[i] += rendered[i] * m.volume / PERCENT;
 }
 
 // Each frame's louder channel sets the gain it needs; the gain follows that need quickly

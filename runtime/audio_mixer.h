@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +33,9 @@ class AudioMixer {
   // Decodes an OGG Vorbis file fully, as 44100 Hz stereo; replaces any sound under id.
   // Nonzero on success; 0 for a missing, oversized, too long or undecodable file.
   int load_sound(int id, const std::string& path);
+  // Starts decoding these files on threads of their own, each once; a later load_sound of one
+  // of them takes that result, waiting for it if need be, instead of decoding it again.
+  void decode_ahead(const std::vector<std::string>& paths);
   // flags: SOUND_LOOP loops; SOUND_MULTIPLE adds an overlapping instance, otherwise the
   // sound's instances stop and it starts again. volume in percent, clamped to 0..100;
   // -1 keeps the sound's volume. A full pool gives the oldest instance to the new one.
@@ -58,7 +63,8 @@ class AudioMixer {
   // playing module; a mix too loud for int16 is turned down smoothly by a limiter, never
   // clipped. Never allocates.
   void mix(int16_t* out, int frames);
-  // Mixes and discards `frames` frames: time passing without a device (headless flips).
+  // Time passing without a device (headless flips): every sound and song moves on by `frames`
+  // frames exactly as mix() would move them, but nothing is mixed.
   void advance(int frames);
 
  private:
@@ -75,20 +81,27 @@ class AudioMixer {
     uint64_t started = 0;  // start order, to find the oldest
   };
   struct Music;
+  struct DecodeAhead {
+    std::string path;
+    std::future<std::optional<std::vector<int16_t>>> decoded;
+  };
+  static std::optional<std::vector<int16_t>> decode_sound(const std::string& path);
   static constexpr int MIX_CHUNK = 1024;  // frames mixed per step
 
   void stop_instances(int id);
   Instance& free_instance();
   void mix_chunk(int16_t* out, int frames);
+  void play_instance(Instance& instance, int frames, int32_t* to);
+  void play_music_chunk(Music& m, int frames, int32_t* to);
   void limit(int16_t* out, int frames);
   Music* music(int id) const;
 
   std::unordered_map<int, std::unique_ptr<Sound>> sounds_;
+  std::vector<DecodeAhead> ahead_;  // decodes started early and not yet taken
   std::array<Instance, MAX_SOUND_INSTANCES> instances_{};
   uint64_t start_counter_ = 0;
   std::unordered_map<int, std::unique_ptr<Music>> musics_;
   std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
-  std::array<int16_t, MIX_CHUNK * MIX_CHANNELS> scratch_{};
   float limit_gain_ = 1.0f;  // the limiter's gain now, 1 when the mix is quiet
   float attack_step_;        // how far the gain moves toward a lower need per frame
   float release_step_;       // how far it moves back up per frame

@@ -148,6 +148,9 @@ class Runtime {
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
   virtual int load_sound(int id, const std::string& path) = 0;
+  // The sounds start-up is about to load: a runtime may begin decoding them now, beside the
+  // rest of start-up. Each load_sound still loads its file and gives its result.
+  virtual void decode_sounds_ahead(const std::vector<std::string>& paths) { (void)paths; }
   // volume in percent, clamped to 0..100, -1 = unchanged. Logged in pass_log.
   void play_sound(int id, int flags, int volume) {
     if (pass_log.sound_count < PassLog::MAX_SOUNDS) pass_log.sounds[pass_log.sound_count++] = id;

@@ -110,6 +110,11 @@ struct SoftwareRuntime::DataFile {
     const char* p = base + pos;
     size_t n = 0;
     for (; n < count; ++n) {
+      if (stop - p >= 2 && p[0] == '0' && p[1] == '\n') {  // an empty cell's field, most lines
+        values[n] = 0;
+        p += 2;
+        continue;
+      }
       const char* q = p;
       while (q < stop && (*q == ' ' || *q == '\t')) ++q;
       const bool negative = q < stop && *q == '-';
@@ -250,12 +255,13 @@ bool SoftwareRuntime::resize_back_buffer(int w, int h) {
   screen_.width = w;
   screen_.height = h;
   screen_.pixels.assign(static_cast<size_t>(w) * h, OPAQUE);
+  dirty_.resize(w, h);
   return true;
 }
 
-// Every frame starts here: the whole buffer in one span of vector stores.
+// Every frame starts here; only the tiles drawn on since the last clear need filling again.
 void SoftwareRuntime::clear_screen(uint32_t colour) {
-  spans_.fill(screen_.pixels.data(), to_argb(colour), screen_.pixels.size());
+  dirty_.clear(screen_, to_argb(colour), spans_.fill);
 }
 
 int SoftwareRuntime::start_drawing(Handle target) {
@@ -267,6 +273,7 @@ void SoftwareRuntime::plot(int x, int y, uint32_t colour) {
   // The game keeps its points inside; a stray one is dropped rather than written out of bounds.
   if (!drawing_ || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return;
   screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = to_argb(colour);
+  dirty_.mark(x, y, x + 1, y + 1);
 }
 
 void SoftwareRuntime::draw_image(Handle handle, int x, int y) {
@@ -274,6 +281,7 @@ void SoftwareRuntime::draw_image(Handle handle, int x, int y) {
   if (!drawing_ || !picture) return;
   const Clip c = clip_to(screen_, x, y, picture->width, picture->height);
   if (c.empty()) return;
+  dirty_.mark(c.x_begin, c.y_begin, c.x_end, c.y_end);
   for (int64_t row = c.y_begin; row < c.y_end; ++row) {
     const uint32_t* src = &picture->pixels[(row - y) * picture->width + (c.x_begin - x)];
     uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
@@ -362,6 +370,7 @@ void SoftwareRuntime::draw_sprite(int id, int x, int y) {
   const Picture& p = sprite->picture;
   const Clip c = clip_to(screen_, x, y, p.width, p.height);
   if (c.empty()) return;
+  dirty_.mark(c.x_begin, c.y_begin, c.x_end, c.y_end);
   for (int64_t row = c.y_begin; row < c.y_end; ++row) {
     const uint32_t* src = &p.pixels[(row - y) * p.width + (c.x_begin - x)];
     uint32_t* dst = &screen_.pixels[row * screen_.width + c.x_begin];
@@ -394,12 +403,15 @@ int SoftwareRuntime::resize_image(int id, int w, int h, int) {
   scaled.width = w;
   scaled.height = h;
   scaled.pixels.resize(static_cast<size_t>(w) * h);
+  std::vector<int> source_columns(static_cast<size_t>(w));  // the same for every row
+  for (int x = 0; x < w; ++x) {
+    source_columns[x] = static_cast<int>(int64_t{x} * source.width / w);
+  }
   for (int y = 0; y < h; ++y) {
     const int sy = static_cast<int>(int64_t{y} * source.height / h);
-    for (int x = 0; x < w; ++x) {
-      const int sx = static_cast<int>(int64_t{x} * source.width / w);
-      scaled.pixels[static_cast<size_t>(y) * w + x] = source.at(sx, sy);
-    }
+    const uint32_t* from = &source.pixels[static_cast<size_t>(sy) * source.width];
+    uint32_t* to = &scaled.pixels[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x) to[x] = from[source_columns[x]];
   }
   found->second = std::move(scaled);
   return 1;
@@ -431,6 +443,11 @@ class SoftwareRuntime::AudioLock {
 int SoftwareRuntime::load_sound(int id, const std::string& path) {
   AudioLock lock(*this);
   return mixer_.load_sound(id, path);
+}
+
+// The decoding threads touch nothing the audio device reads, so no lock is needed here.
+void SoftwareRuntime::decode_sounds_ahead(const std::vector<std::string>& paths) {
+  mixer_.decode_ahead(paths);
 }
 
 void SoftwareRuntime::start_sound(int id, int flags, int volume) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/audio_mixer.h"
+#include "runtime/dirty_tiles.h"
 #include "runtime/pixel_spans.h"
 #include "runtime/runtime.h"
 
@@ -46,6 +47,7 @@ class SoftwareRuntime : public Runtime {
 
   // ---- audio: decoded and mixed by mixer(); a device backend locks around each change ----
   int load_sound(int id, const std::string& path) override;
+  void decode_sounds_ahead(const std::vector<std::string>& paths) override;
   int load_music(int id, const std::string& path) override;
   void set_music_volume(int id, int percent) override;
   void play_music(int id) override;
@@ -106,6 +108,7 @@ class SoftwareRuntime : public Runtime {
 
   PixelSpans spans_;  // the widest span loops this processor runs, chosen once
   Picture screen_;
+  DirtyTiles dirty_;  // what the next clear has to fill
   bool drawing_ = false;
   std::vector<Sprite> dense_sprites_;
   std::unordered_map<int, Sprite> other_sprites_;

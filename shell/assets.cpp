@@ -75,6 +75,10 @@ void cut_sheet(Runtime& rt, const SheetCut& sheet) {
 
 }  // namespace
 
+void start_decoding_sounds(Runtime& rt) {
+  rt.decode_sounds_ahead(std::vector<std::string>(SOUND_FILES.begin(), SOUND_FILES.end()));
+}
+
 void load_assets(Runtime& rt) {
   load_sounds(rt);
   rt.load_music(presentation::MUSIC_ID, MUSIC_FILE);

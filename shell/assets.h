@@ -6,6 +6,9 @@
 
 namespace shell {
 
+// Sets the runtime decoding the sounds, the slowest assets to load, before anything else
+// loads; load_assets then takes them in their turn.
+void start_decoding_sounds(runtime::Runtime& rt);
 void load_assets(runtime::Runtime& rt);
 
 }  // namespace shell

@@ -72,6 +72,7 @@ bool quit_requested(const Game& game, Runtime& rt) {
 
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
+  start_decoding_sounds(rt);  // beside the level, the display and the pictures
   build_tables(game, rt);
   game.display_mode = display_answer != ASK_DISPLAY_MODE
                           ? display_answer

@@ -194,6 +194,27 @@ TEST(AudioLimiter, ABurstOf32LoudSoundsStaysBelowFullScale) {
   EXPECT_TRUE(std::equal(limited.begin(), limited.begin() + before_burst, unlimited.begin()));
 }
 
+// Decoded on threads at start-up: the very same sounds and results, each file decoded ahead
+// once, whatever order the loads come in; dropping them unloaded waits for the threads.
+TEST_F(AudioMixerTest, SoundsDecodedAheadAreTheSameSounds) {
+  write_file(dir.file("bad.ogg"), "not a sound at all");
+  AudioMixer ahead;
+  ahead.decode_ahead({dir.file("tone.ogg"), dir.file("bad.ogg"), dir.file("missing.ogg")});
+  EXPECT_EQ(ahead.load_sound(3, dir.file("missing.ogg")), 0);
+  EXPECT_EQ(ahead.load_sound(2, dir.file("bad.ogg")), 0);
+  ASSERT_NE(ahead.load_sound(1, dir.file("tone.ogg")), 0);
+  ASSERT_NE(ahead.load_sound(4, dir.file("tone.ogg")), 0);  // already taken: decoded again
+  for (int id : {1, 4}) {
+    mixer.play_sound(1, 0, 100);
+    ahead.play_sound(id, 0, 100);
+    EXPECT_EQ(mix(ahead, TONE_FRAMES), mix(mixer, TONE_FRAMES)) << id;
+  }
+  AudioMixer dropped;
+  dropped.decode_ahead({dir.file("tone.ogg"), dir.file("tone.ogg")});
+  dropped.release();
+  EXPECT_NE(dropped.load_sound(1, dir.file("tone.ogg")), 0);
+}
+
 TEST_F(AudioMixerTest, UnknownSoundDoesNothing) {
   mixer.play_sound(9, SOUND_MULTIPLE, 100);
   EXPECT_EQ(mixer.playing_instances(9), 0);
@@ -349,6 +370,38 @@ TEST_F(ModuleTest, MusicIsHeardAtItsVolumeUntilTheEnd) {
   mixer.mix(out.data(), 4410);  // what is left of the last row's sound
   mixer.mix(out.data(), 4410);
   EXPECT_TRUE(silent(out));
+}
+
+// A headless flip moves every sound and the song on exactly as mixing the same frames would,
+// though it mixes nothing: the same instances end in the same flip, the same pattern plays.
+TEST_F(ModuleTest, FlipsWithoutADeviceMoveSoundsAndSongAsMixingDoes) {
+  load({2, 1}, 3, 8);
+  ASSERT_TRUE(write_ogg(dir.file("tone.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.5f)));
+  AudioMixer heard;
+  ASSERT_NE(heard.load_music(1, dir.file("song.it")), 0);
+  AudioMixer& silent_mixer = rt.mixer();
+  for (AudioMixer* m : {&heard, &silent_mixer}) {
+    ASSERT_NE(m->load_sound(1, dir.file("tone.ogg")), 0);
+    ASSERT_NE(m->load_sound(2, dir.file("tone.ogg")), 0);
+    m->play_sound(2, SOUND_LOOP, 50);
+    m->play_music(1);
+  }
+  constexpr int FLIP_FRAMES = MIX_RATE / 60;
+  std::vector<int16_t> out(2 * FLIP_FRAMES);
+  int flip = 0;
+  for (; flip < 200 && heard.music_position(1) != MUSIC_END_POSITION; ++flip) {
+    if (flip % 7 == 0) {  // shorter than a flip apart: several instances overlap and end
+      heard.play_sound(1, SOUND_MULTIPLE, 100);
+      silent_mixer.play_sound(1, SOUND_MULTIPLE, 100);
+    }
+    heard.mix(out.data(), FLIP_FRAMES);
+    rt.flip_buffers();
+    ASSERT_EQ(silent_mixer.music_position(1), heard.music_position(1)) << flip;
+    ASSERT_EQ(silent_mixer.playing_instances(1), heard.playing_instances(1)) << flip;
+    ASSERT_EQ(silent_mixer.playing_instances(2), heard.playing_instances(2)) << flip;
+  }
+  EXPECT_EQ(silent_mixer.music_position(1), MUSIC_END_POSITION);
+  EXPECT_GT(flip, 100);
 }
 
 TEST_F(ModuleTest, UnknownOrMissingModuleIsHarmless) {

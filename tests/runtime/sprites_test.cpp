@@ -1,7 +1,9 @@
 // The back buffer, its 2-D drawing and the sprite and picture stores, on known pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 
 #include "runtime/headless_runtime.h"
 #include "runtime/png_codec.h"
@@ -163,6 +165,39 @@ TEST(DrawSprite, ClippedAtEveryEdge) {
       {0, 0},  {-2, 0}, {0, -2},  {W - 2, 0},   {0, H - 1},   {-3, -2},     {W - 1, H - 1}, {-4, 0},
       {W, 10}, {10, H}, {10, -3}, {INT_MAX, 5}, {INT_MIN, 5}, {5, INT_MIN}, {5, INT_MAX}};
   for (const auto& [x, y] : places) expect_clipped_draw(x, y);
+}
+
+// The clear fills only what was drawn on since the last one: whatever was drawn, wherever, a
+// clear must leave every pixel its colour, on a buffer of whole tiles and on one whose last
+// row of tiles is cut short.
+TEST(BackBuffer, ClearCoversEverythingDrawnSinceTheLastOne) {
+  TempDir dir;
+  for (const int height : {H, 600}) {
+    HeadlessRuntime rt;
+    if (height != H) ASSERT_NE(rt.open_fullscreen(800, height, 32, "Torvane 2022", true), 0);
+    const int sprite = sprite_from(rt, make_picture(33, 17, 0xFF102030u), dir);
+    ASSERT_NE(rt.load_image(8, dir.file("paint.png"), 0), 0);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(-40, 820), y(-40, height + 20);
+    const std::pair<uint32_t, uint32_t> colours[] = {  // the game's colour, the pixel it gives
+        {rgb(0, 0, 0), OPAQUE}, {rgb(0, 0, 0), OPAQUE}, {rgb(9, 8, 7), 0xFF090807u},
+        {rgb(9, 8, 7), 0xFF090807u}, {rgb(0, 0, 0), OPAQUE}};
+    for (int round = 0; round < 12; ++round) {
+      for (int i = 0; i < round * 3; ++i) rt.draw_sprite(sprite, x(random), y(random));
+      rt.start_drawing(rt.screen_target());
+      for (int i = 0; i < round; ++i) rt.plot(x(random), y(random), rgb(255, 255, 255));
+      if (round % 4 == 1) rt.draw_image(rt.image_handle(8), x(random), y(random));
+      rt.plot(799, height - 1, rgb(1, 1, 1));  // the last pixel, in the cut-short tile row
+      rt.stop_drawing();
+      const auto [colour, argb] = colours[round % std::size(colours)];
+      rt.clear_screen(colour);
+      const auto& pixels = rt.back_buffer().pixels;
+      const auto wrong = std::find_if(pixels.begin(), pixels.end(),
+                                      [&](uint32_t p) { return p != argb; });
+      ASSERT_EQ(wrong, pixels.end()) << "height " << height << ", round " << round
+                                     << ", pixel " << (wrong - pixels.begin());
+    }
+  }
 }
 
 TEST(DrawSprite, BlendsByPerPixelAlpha) {

@@ -1,0 +1,38 @@
+// Where the back buffer has been drawn on since it was last cleared, in 16 x 16 tiles, so that
+// the next clear to the same colour fills only those tiles. Most of a frame is empty space, so
+// this is a small part of the buffer; the bytes come out the same as a clear of the whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/pixel_spans.h"
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+class DirtyTiles {
+ public:
+  // A new buffer of w x h: nothing is known of its colour, so the next clear fills it all.
+  void resize(int width, int height);
+  // Pixels [x_begin, x_end) x [y_begin, y_end) (inside the buffer, not empty) were written.
+  void mark(int64_t x_begin, int64_t y_begin, int64_t x_end, int64_t y_end);
+  // Makes every pixel of screen argb, filling only what was written since a clear to argb.
+  void clear(Picture& screen, uint32_t argb, FillSpan fill);
+
+ private:
+  static constexpr int TILE_SIDE = 16;  // pixels; one bit per tile
+  static constexpr int WORD_BITS = 64;
+
+  void fill_tile_run(Picture& screen, int tile_row, int first_column, int columns,
+                     uint32_t argb, FillSpan fill) const;
+
+  int width_ = 0, height_ = 0;
+  int tile_rows_ = 0, words_per_row_ = 0;
+  std::vector<uint64_t> dirty_;  // tile_rows_ x words_per_row_ bits, tile column order
+  bool colour_known_ = false;    // every clean tile holds colour_
+  uint32_t colour_ = 0;
+};
+
+}  // namespace runtime
