@@ -112,15 +112,17 @@ int16_t to_sample(float value) {
   return static_cast<int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
 }
 
-// Every module is rendered as 44100 Hz 16-bit stereo and played once, without looping.
-void configure_modplug() {
+// Every module is rendered as 44100 Hz 16-bit stereo and played once, without looping. A
+// song nobody hears skips the interpolation between sample points: that changes only how it
+// would sound, never when its rows and patterns come.
+void configure_modplug(bool heard) {
   ModPlug_Settings settings;
   ModPlug_GetSettings(&settings);
-  settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
+  settings.mFlags = heard ? MODPLUG_ENABLE_OVERSAMPLING : 0;
   settings.mChannels = MIX_CHANNELS;
   settings.mBits = 16;
   settings.mFrequency = MIX_RATE;
-  settings.mResamplingMode = MODPLUG_RESAMPLE_LINEAR;
+  settings.mResamplingMode = heard ? MODPLUG_RESAMPLE_LINEAR : MODPLUG_RESAMPLE_NEAREST;
   settings.mLoopCount = 0;
   ModPlug_SetSettings(&settings);
 }
@@ -228,7 +230,7 @@ int AudioMixer::load_music(int id, const std::string& path) {
   std::vector<char> bytes(size);
   std::ifstream in(path, std::ios::binary);
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return 0;
-  configure_modplug();  // the settings are libmodplug's own globals, read at load
+  configure_modplug(heard_);  // the settings are libmodplug's own globals, read at load
   ModPlugFile* file = ModPlug_Load(bytes.data(), static_cast<int>(size));
   if (!file) return 0;
   auto loaded = std::make_unique<Music>();

@@ -55,6 +55,10 @@ class AudioMixer {
   // Jumps to a time in ms (0 = the start); a song that had ended can play again.
   void seek_music(int id, int ms);
 
+  // No device will ever play this mixer's output (headless, muted): songs loaded from now on
+  // are rendered the cheapest way, which moves them on exactly as a heard song moves.
+  void play_unheard() { heard_ = false; }
+
   // Drops every sound and module (shutdown).
   void release();
 
@@ -102,6 +106,7 @@ class AudioMixer {
   uint64_t start_counter_ = 0;
   std::unordered_map<int, std::unique_ptr<Music>> musics_;
   std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
+  bool heard_ = true;        // a device plays what mix() gives
   float limit_gain_ = 1.0f;  // the limiter's gain now, 1 when the mix is quiet
   float attack_step_;        // how far the gain moves toward a lower need per frame
   float release_step_;       // how far it moves back up per frame

@@ -10,6 +10,7 @@ constexpr int HEADLESS_FRAME_RATE = 60;  // flips per second of music time
 
 class HeadlessRuntime : public SoftwareRuntime {
  public:
+  HeadlessRuntime() { mixer().play_unheard(); }  // no device: the mix is never heard
   int init_runtime() override { return 1; }
   void shutdown_runtime() override { release_resources(); }
   // Writes `TITLE: TEXT` to stderr; OK for an OK-only box, Cancel for any question.

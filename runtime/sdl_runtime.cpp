@@ -75,6 +75,7 @@ int event_code(const SDL_Event& event) {
 SdlRuntime::SdlRuntime(bool paced, bool mute, const SdlChoices& choices)
     : paced_(paced), mute_(mute), choices_(choices), pacer_(NANOSECONDS_PER_SECOND) {
   pacer_.set_frame_rate(frame_rate_);
+  if (mute_) mixer().play_unheard();
 }
 
 SdlRuntime::~SdlRuntime() { shutdown_runtime(); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -373,35 +374,37 @@ TEST_F(ModuleTest, MusicIsHeardAtItsVolumeUntilTheEnd) {
 }
 
 // A headless flip moves every sound and the song on exactly as mixing the same frames would,
-// though it mixes nothing: the same instances end in the same flip, the same pattern plays.
+// though it mixes nothing and renders the song the cheap way: the same instances end in the
+// same flip, the same patterns come and the song ends in the same flip.
 TEST_F(ModuleTest, FlipsWithoutADeviceMoveSoundsAndSongAsMixingDoes) {
-  load({2, 1}, 3, 8);
+  write_file(dir.file("song.it"), impulse_module({2, 1, 0}, 3, 8));
   ASSERT_TRUE(write_ogg(dir.file("tone.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.5f)));
-  AudioMixer heard;
-  ASSERT_NE(heard.load_music(1, dir.file("song.it")), 0);
-  AudioMixer& silent_mixer = rt.mixer();
-  for (AudioMixer* m : {&heard, &silent_mixer}) {
-    ASSERT_NE(m->load_sound(1, dir.file("tone.ogg")), 0);
-    ASSERT_NE(m->load_sound(2, dir.file("tone.ogg")), 0);
-    m->play_sound(2, SOUND_LOOP, 50);
-    m->play_music(1);
-  }
   constexpr int FLIP_FRAMES = MIX_RATE / 60;
-  std::vector<int16_t> out(2 * FLIP_FRAMES);
-  int flip = 0;
-  for (; flip < 200 && heard.music_position(1) != MUSIC_END_POSITION; ++flip) {
-    if (flip % 7 == 0) {  // shorter than a flip apart: several instances overlap and end
-      heard.play_sound(1, SOUND_MULTIPLE, 100);
-      silent_mixer.play_sound(1, SOUND_MULTIPLE, 100);
+  // Flip by flip: the pattern, and the instances of a repeated sound and of a looped one.
+  auto play = [&](AudioMixer& m, bool heard) {
+    std::vector<std::array<int, 3>> states;
+    EXPECT_NE(m.load_music(1, dir.file("song.it")), 0);
+    for (int id : {1, 2}) EXPECT_NE(m.load_sound(id, dir.file("tone.ogg")), 0);
+    m.play_sound(2, SOUND_LOOP, 50);
+    m.play_music(1);
+    std::vector<int16_t> out(2 * FLIP_FRAMES);
+    for (int flip = 0; flip < 300 && m.music_position(1) != MUSIC_END_POSITION; ++flip) {
+      if (flip % 7 == 0) m.play_sound(1, SOUND_MULTIPLE, 100);  // overlapping, ending
+      if (heard) {
+        m.mix(out.data(), FLIP_FRAMES);
+      } else {
+        rt.flip_buffers();
+      }
+      states.push_back({m.music_position(1), m.playing_instances(1), m.playing_instances(2)});
     }
-    heard.mix(out.data(), FLIP_FRAMES);
-    rt.flip_buffers();
-    ASSERT_EQ(silent_mixer.music_position(1), heard.music_position(1)) << flip;
-    ASSERT_EQ(silent_mixer.playing_instances(1), heard.playing_instances(1)) << flip;
-    ASSERT_EQ(silent_mixer.playing_instances(2), heard.playing_instances(2)) << flip;
-  }
-  EXPECT_EQ(silent_mixer.music_position(1), MUSIC_END_POSITION);
-  EXPECT_GT(flip, 100);
+    return states;
+  };
+  AudioMixer heard;  // loaded and played through before the unheard one loads its song
+  const auto mixed = play(heard, true);
+  const auto flipped = play(rt.mixer(), false);
+  EXPECT_GT(mixed.size(), 150u);
+  EXPECT_EQ(mixed.back()[0], MUSIC_END_POSITION);
+  EXPECT_EQ(flipped, mixed);
 }
 
 TEST_F(ModuleTest, UnknownOrMissingModuleIsHarmless) {

@@ -174,7 +174,9 @@ TEST(BackBuffer, ClearCoversEverythingDrawnSinceTheLastOne) {
   TempDir dir;
   for (const int height : {H, 600}) {
     HeadlessRuntime rt;
-    if (height != H) ASSERT_NE(rt.open_fullscreen(800, height, 32, "Torvane 2022", true), 0);
+    if (height != H) {
+      ASSERT_NE(rt.open_fullscreen(800, height, 32, "Torvane 2022", true), 0);
+    }
     const int sprite = sprite_from(rt, make_picture(33, 17, 0xFF102030u), dir);
     ASSERT_NE(rt.load_image(8, dir.file("paint.png"), 0), 0);
     std::mt19937 random(7);
