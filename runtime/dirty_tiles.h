@@ -22,7 +22,7 @@ class DirtyTiles {
   void clear(Picture& screen, uint32_t argb, FillSpan fill);
 
  private:
-  static constexpr int TILE_SIDE = 16;  // pixels; one bit per tile
+  static constexpr int TILE_SIDE = 8;  // pixels; one bit per tile
   static constexpr int WORD_BITS = 64;
 
   void fill_tile_run(Picture& screen, int tile_row, int first_column, int columns,

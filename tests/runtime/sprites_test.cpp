@@ -168,19 +168,17 @@ TEST(DrawSprite, ClippedAtEveryEdge) {
 }
 
 // The clear fills only what was drawn on since the last one: whatever was drawn, wherever, a
-// clear must leave every pixel its colour, on a buffer of whole tiles and on one whose last
-// row of tiles is cut short.
+// clear must leave every pixel its colour, on the game's buffer and on one whose last row and
+// column of tiles are cut short and whose tile rows take more than one word.
 TEST(BackBuffer, ClearCoversEverythingDrawnSinceTheLastOne) {
   TempDir dir;
-  for (const int height : {H, 600}) {
+  for (const auto [width, height] : {std::pair{W, H}, std::pair{803, 597}}) {
     HeadlessRuntime rt;
-    if (height != H) {
-      ASSERT_NE(rt.open_fullscreen(800, height, 32, "Torvane 2022", true), 0);
-    }
+    ASSERT_NE(rt.open_windowed_screen(1, 0, 0, width, height), 0);
     const int sprite = sprite_from(rt, make_picture(33, 17, 0xFF102030u), dir);
     ASSERT_NE(rt.load_image(8, dir.file("paint.png"), 0), 0);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> x(-40, 820), y(-40, height + 20);
+    std::uniform_int_distribution<int> x(-40, width + 20), y(-40, height + 20);
     const std::pair<uint32_t, uint32_t> colours[] = {  // the game's colour, the pixel it gives
         {rgb(0, 0, 0), OPAQUE}, {rgb(0, 0, 0), OPAQUE}, {rgb(9, 8, 7), 0xFF090807u},
         {rgb(9, 8, 7), 0xFF090807u}, {rgb(0, 0, 0), OPAQUE}};
@@ -189,14 +187,14 @@ TEST(BackBuffer, ClearCoversEverythingDrawnSinceTheLastOne) {
       rt.start_drawing(rt.screen_target());
       for (int i = 0; i < round; ++i) rt.plot(x(random), y(random), rgb(255, 255, 255));
       if (round % 4 == 1) rt.draw_image(rt.image_handle(8), x(random), y(random));
-      rt.plot(799, height - 1, rgb(1, 1, 1));  // the last pixel, in the cut-short tile row
+      rt.plot(width - 1, height - 1, rgb(1, 1, 1));  // the last pixel, in the cut-short tile
       rt.stop_drawing();
       const auto [colour, argb] = colours[round % std::size(colours)];
       rt.clear_screen(colour);
       const auto& pixels = rt.back_buffer().pixels;
       const auto wrong = std::find_if(pixels.begin(), pixels.end(),
                                       [&](uint32_t p) { return p != argb; });
-      ASSERT_EQ(wrong, pixels.end()) << "height " << height << ", round " << round
+      ASSERT_EQ(wrong, pixels.end()) << width << "x" << height << ", round " << round
                                      << ", pixel " << (wrong - pixels.begin());
     }
   }
