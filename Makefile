@@ -66,7 +66,7 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: build
 	@bash scripts/build-web-deps $(WEB_BUILD)/deps
 	@$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
-		-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) \
+		-DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" \
 		-DTORVANE_WEB_DEPS=$(CURDIR)/$(WEB_BUILD)/deps -DTORVANE_GAME_DIR=$(CURDIR)/$(BUILD)/game \
 		-DTORVANE_NATIVE_BINARY=$(CURDIR)/$(BUILD)/game/torvane > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)

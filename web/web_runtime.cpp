@@ -21,8 +21,6 @@ int WebRuntime::init_runtime() {
   // without WebGL; the page scales it up by a whole factor, pixelated.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
-  // Keys typed into the page, wherever its focus is.
-  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#window");
   return SdlRuntime::init_runtime();
 }
 

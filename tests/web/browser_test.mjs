@@ -71,11 +71,14 @@ const browser = await puppeteer.launch({
   args: ['--no-sandbox', '--mute-audio', `--window-size=${VIEWPORT.width},${VIEWPORT.height}`],
 });
 let exitCode = 0;
+let page;
+const consoleLines = [];
 try {
-  const page = await browser.newPage();
+  page = await browser.newPage();
   await page.setViewport(VIEWPORT);
   const consoleErrors = [];
-  page.on('console', (message) => {
+  page.on('console', (message) => {  // every line is shown when something fails
+    consoleLines.push(`${message.type()}: ${message.text()}`);
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(String(error)));
@@ -144,4 +147,8 @@ try {
   server.close();
 }
 if (failures.length) exitCode = 1;
+if (exitCode) {
+  console.log('the page\'s console:');
+  for (const line of consoleLines) console.log(`  ${line}`);
+}
 process.exit(exitCode);

@@ -5,10 +5,11 @@
 # usage: twin_matches_native.sh NATIVE_BINARY "NODE TWIN.js" RUN_FOLDER WORK_FOLDER
 set -euo pipefail
 
-native=$1
+native=$(realpath "$1")
 read -r -a twin <<< "$2"
 run_folder=$3
-work=$4
+mkdir -p "$4"
+work=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 passes=3000
 seed=20221
