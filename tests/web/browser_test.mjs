@@ -130,7 +130,11 @@ try {
   await (await page.$('#canvas')).screenshot({ path: screenshot });
   console.log(`screenshot of the canvas: ${screenshot}`);
 
-  await page.keyboard.press('Escape');
+  // Held for a few frames: the game reads the keyboard's state once a pass, as a player's
+  // press is never shorter than that.
+  await page.keyboard.down('Escape');
+  await sleep(100);
+  await page.keyboard.up('Escape');
   await page.waitForFunction(() => !window.torvanePage.running(), { timeout: 5000 });
   const offer = await page.evaluate(() => document.getElementById('start').textContent);
   check(offer === 'Play again', 'Escape ends the run and the page offers to play again');
