@@ -7,7 +7,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-sanitize bench clean fuzz soak install package
+.PHONY: deps build run test test-sanitize bench clean fuzz soak install package web serve-web test-web
 
 deps:
 	@bash scripts/install-deps
@@ -33,6 +33,7 @@ package: build
 # UndefinedBehaviorSanitizer that stop at the first finding.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
+	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
@@ -56,5 +57,29 @@ SOAK_PASSES ?= 1000000
 soak: build
 	tests/soak/soak.sh $(BUILD)/game/torvane $(BUILD)/game $(SOAK_PASSES)
 
+# The game in a browser: build-web/site/ holds the page, the game compiled to WebAssembly and its
+# preloaded data. The libraries it links are built once by scripts/build-web-deps and kept under
+# $${XDG_CACHE_HOME:-~/.cache}/torvane-web/. Debian's emcc needs NODE_PATH to find node-acorn.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8022
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: build
+	@bash scripts/build-web-deps $(WEB_BUILD)/deps
+	@$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
+		-DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" \
+		-DTORVANE_WEB_DEPS=$(CURDIR)/$(WEB_BUILD)/deps -DTORVANE_GAME_DIR=$(CURDIR)/$(BUILD)/game \
+		-DTORVANE_NATIVE_BINARY=$(CURDIR)/$(BUILD)/game/torvane > /dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)
+	@echo "web: the site is in $(WEB_BUILD)/site/"
+
+serve-web: web
+	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The Node.js twin against every replay and the native game's trace; the page in Chromium,
+# driven by the puppeteer-core pinned in tests/web/package-lock.json (it downloads no browser).
+test-web: web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	ctest --test-dir $(WEB_BUILD) --output-on-failure -j2
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD)

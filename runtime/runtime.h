@@ -58,7 +58,9 @@ constexpr int MUSIC_END_POSITION = 255;  // music_position once past the last or
 // Colours as the game packs them: r + 256 g + 65536 b.
 constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r + 256u * g + 65536u * b; }
 
-using Handle = std::intptr_t;  // a window, picture or drawing target; 0 = none
+// A window, picture or drawing target; 0 = none. 64 bits wide on every machine: a picture's
+// handle lies above 2^40, and 32-bit WebAssembly must hold it as well.
+using Handle = std::int64_t;
 
 // A picture in memory: 32-bit pixels 0xAARRGGBB, row after row. The back buffer is one
 // (alpha always 255), and so is every sprite and off-screen picture.

@@ -66,7 +66,8 @@ struct SoftwareRuntime::DataFile {
   static constexpr size_t UNKNOWN = SIZE_MAX;
   int fd;
   // Not zeroed: only what read() fills is looked at, so a short file touches a page or two.
-  std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(DATA_READ_BUFFER);
+  // (new[] rather than make_unique_for_overwrite, which emscripten's C++ library lacks.)
+  std::unique_ptr<char[]> storage{new char[DATA_READ_BUFFER]};
   std::span<char> buffer{storage.get(), DATA_READ_BUFFER};
   size_t pos = 0;
   size_t end = 0;

@@ -1,0 +1,40 @@
+#include "web/web_runtime.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+namespace web {
+
+namespace {
+
+constexpr runtime::SdlChoices PAGE_CHOICES{.scale = 1, .desktop_fullscreen = false, .gamepad = true};
+constexpr int BOX_BUTTONS_MASK = 0x0F;
+
+}  // namespace
+
+// Unpaced: the browser calls each animation frame when the display is ready for it.
+WebRuntime::WebRuntime() : SdlRuntime(false, false, PAGE_CHOICES) {}
+
+int WebRuntime::init_runtime() {
+  // A 2-D canvas with one canvas pixel per game pixel, on every browser and in headless ones
+  // without WebGL; the page scales it up by a whole factor, pixelated.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1");
+  return SdlRuntime::init_runtime();
+}
+
+int WebRuntime::message_box(const std::string& title, const std::string& text, int style) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  // clang-format off
+  EM_ASM({
+    if (Module.torvaneMessage) Module.torvaneMessage(UTF8ToString($0), UTF8ToString($1));
+  }, title.c_str(), text.c_str());
+  // clang-format on
+  const bool question = (style & BOX_BUTTONS_MASK) == runtime::BOX_YES_NO_CANCEL;
+  return question ? runtime::ANSWER_YES : runtime::ANSWER_OK;
+}
+
+int WebRuntime::wait_window_event(int /*ms*/) { return window_event(); }
+
+}  // namespace web

@@ -1,0 +1,24 @@
+// The browser's backend: the SDL2 one on emscripten's canvas. The page's animation frame paces
+// the loop, so nothing here ever waits, and a message box becomes a line on the page.
+#pragma once
+
+#include <string>
+
+#include "runtime/sdl_runtime.h"
+
+namespace web {
+
+class WebRuntime : public runtime::SdlRuntime {
+ public:
+  WebRuntime();
+
+  // SDL's software renderer onto a canvas of exactly the game's pixels: the page scales it.
+  int init_runtime() override;
+  // The title and text go to the browser's console and to the page; a question is answered
+  // Yes (the window), as the page has already chosen it.
+  int message_box(const std::string& title, const std::string& text, int style) override;
+  // The browser delivers events only between animation frames: a wait could never end sooner.
+  int wait_window_event(int ms) override;
+};
+
+}  // namespace web
