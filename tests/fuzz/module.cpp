@@ -1,7 +1,9 @@
-// Arbitrary bytes as the music module, loaded, started, played and restarted as the game does.
+// Arbitrary bytes as the music module, loaded, started, played and restarted as the game does,
+// at the volume of its music.
 #include <cstdint>
 
 #include "fuzz_files.h"
+#include "presentation/sound_cues.h"
 #include "runtime/headless_runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -9,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   constexpr int MUSIC = 1, FLIPS = 8;
   rt.load_music(MUSIC, "sound/music.it");
-  rt.set_music_volume(MUSIC, 100);
+  rt.set_music_volume(MUSIC, presentation::MUSIC_VOLUME);
   rt.play_music(MUSIC);
   for (int i = 0; i < FLIPS; ++i) {
     rt.flip_buffers();  // the music moves on by one frame of time

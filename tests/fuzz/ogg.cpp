@@ -1,7 +1,9 @@
-// Arbitrary bytes as an OGG Vorbis sound effect, loaded and played as the game does.
+// Arbitrary bytes as an OGG Vorbis sound effect, loaded and played as the game does, at the
+// volume of its sound cues.
 #include <cstdint>
 
 #include "fuzz_files.h"
+#include "presentation/sound_cues.h"
 #include "runtime/headless_runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -9,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   constexpr int SOUND = 4, FLIPS = 8;
   rt.load_sound(SOUND, "sound/effect.ogg");
-  rt.play_sound(SOUND, runtime::SOUND_MULTIPLE, -1);
+  rt.play_sound(SOUND, runtime::SOUND_MULTIPLE, presentation::CUE_VOLUME);
   for (int i = 0; i < FLIPS; ++i) rt.flip_buffers();  // time passes: the instance is mixed
   return 0;
 }

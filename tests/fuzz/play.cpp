@@ -2,6 +2,11 @@
 // one byte per stretch of passes (bits: W, A, S, D, Space, E). Each input is played for
 // PLAY_PASSES passes of the real rules, drawing included, on the headless runtime, with
 // small sprite sheets of the real sizes so that every sprite is drawn and clipped.
+//
+// What each input costs is kept to the passes themselves: the sheets are written and loaded
+// once, the level enters at once instead of after a minute of empty scrolling, the back buffer
+// is a corner of the playfield (sprites beyond it are clipped as any off-screen sprite is), and
+// time passes without mixing, as no sound is loaded.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +25,11 @@ constexpr int PASSES_PER_KEY_BYTE = 10;
 constexpr uint32_t PLAY_SEED = 1;
 constexpr int KEYS[] = {runtime::SCAN_W, runtime::SCAN_A,     runtime::SCAN_S,
                         runtime::SCAN_D, runtime::SCAN_SPACE, runtime::SCAN_E};
+
+// The back buffer: the playfield's top-left corner, with the HUD and the ship's start in it.
+// A full 800 x 576 buffer cleared every pass under the sanitizers costs more than the rules.
+constexpr int BUFFER_WIDTH = 256;
+constexpr int BUFFER_HEIGHT = 320;
 
 struct SheetFile {
   const char* path;
@@ -42,17 +52,24 @@ void write_sheets() {
   }
 }
 
-// The runtime after start-up in a window, made once: assets stay loaded between inputs.
-runtime::HeadlessRuntime& started_runtime(world::Game& game) {
-  static runtime::HeadlessRuntime rt;
-  static const bool started = [&] {
-    fuzz::enter_scratch_folder();
-    write_sheets();
-    fuzz::write_input("data/mapa.px", nullptr, 0);
-    return shell::start_up(game, rt, runtime::ANSWER_YES);
-  }();
-  if (!started) std::abort();
-  return rt;
+// The headless runtime with a small back buffer and a silent clock.
+class PlayRuntime : public runtime::HeadlessRuntime {
+ public:
+  int open_windowed_screen(runtime::Handle, int, int, int, int) override {
+    return resize_back_buffer(BUFFER_WIDTH, BUFFER_HEIGHT) ? 1 : 0;
+  }
+  void flip_buffers() override {}  // nothing is loaded to be mixed
+};
+
+// The game and its runtime after start-up in a window, made once: the sheets stay loaded.
+struct Session {
+  PlayRuntime rt;
+  std::unique_ptr<world::Game> game = std::make_unique<world::Game>();
+};
+
+Session& session() {
+  static Session s;
+  return s;
 }
 
 runtime::KeySet keys_of(uint8_t byte) {
@@ -65,9 +82,18 @@ runtime::KeySet keys_of(uint8_t byte) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::enter_scratch_folder();
+  write_sheets();
+  fuzz::write_input("data/mapa.px", nullptr, 0);
+  Session& s = session();
+  if (!shell::start_up(*s.game, s.rt, runtime::ANSWER_YES)) std::abort();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto game = std::make_unique<world::Game>();
-  runtime::HeadlessRuntime& rt = started_runtime(*game);
+  Session& s = session();
+  world::Game& game = *s.game;
 
   size_t level_size = 0;
   while (level_size < size && data[level_size] != 0) ++level_size;
@@ -75,14 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t script_size = size - static_cast<size_t>(script - data);
 
   fuzz::write_input("data/mapa.px", data, level_size);
-  *game = world::Game{};
-  shell::build_tables(*game, rt);
-  game->display_mode = runtime::ANSWER_YES;
-  rt.set_seed(PLAY_SEED);
+  game = world::Game{};
+  shell::build_tables(game, s.rt);
+  game.display_mode = runtime::ANSWER_YES;
+  // The first column enters on the first pass, as after 63 passes of empty scrolling.
+  game.scroll_position = static_cast<float>(game.next_column_at) - 0.5f;
+  s.rt.set_seed(PLAY_SEED);
   for (int pass = 0; pass < PLAY_PASSES; ++pass) {
     const size_t key_byte = static_cast<size_t>(pass / PASSES_PER_KEY_BYTE);
-    rt.set_scripted_keys(keys_of(key_byte < script_size ? script[key_byte] : 0));
-    if (!shell::run_frame_pass(*game, rt)) break;
+    s.rt.set_scripted_keys(keys_of(key_byte < script_size ? script[key_byte] : 0));
+    if (!shell::run_frame_pass(game, s.rt)) break;
   }
   return 0;
 }
