@@ -10,11 +10,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_files.h"
 #include "runtime/headless_runtime.h"
+#include "runtime/numeric.h"
 #include "runtime/png_codec.h"
 #include "shell/frame_loop.h"
 
@@ -80,7 +87,96 @@ runtime::KeySet keys_of(uint8_t byte) {
   return keys;
 }
 
+// ---- mutating a level as lines of integers ----
+
+// Values at the edges of the fields' widths and far beyond them: a position that no 32-bit
+// integer holds, a 16-bit field that wraps, a kind that keeps only its low byte.
+constexpr int64_t EDGE_VALUES[] = {0,
+                                   1,
+                                   -1,
+                                   127,
+                                   128,
+                                   255,
+                                   256,
+                                   32767,
+                                   32768,
+                                   -32768,
+                                   65535,
+                                   65536,
+                                   16777217,
+                                   2147483647,
+                                   -2147483647 - 1,
+                                   4294967295,
+                                   4294967296,
+                                   99999999999,
+                                   -99999999999,
+                                   std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<int64_t>::min()};
+constexpr int SMALL_VALUE_RANGE = 100;
+
+// A value for one line: an edge value, a small one, or any 64-bit one.
+int64_t line_value(std::minstd_rand& random) {
+  switch (random() % 4) {
+    case 0:
+      return static_cast<int64_t>(random() % (2 * SMALL_VALUE_RANGE + 1)) - SMALL_VALUE_RANGE;
+    case 1:
+      return static_cast<int64_t>((uint64_t{random()} << 42) ^ (uint64_t{random()} << 21) ^
+                                  random());
+    default:
+      return EDGE_VALUES[random() % std::size(EDGE_VALUES)];
+  }
+}
+
+// The line to change: one of a cell that spawns an entity, where a value has an effect, or
+// any line while no cell does.
+size_t pick_line(const std::vector<std::string_view>& lines, std::minstd_rand& random) {
+  std::vector<size_t> live_cells;
+  for (size_t first = 0; first < lines.size(); first += world::MAP_FIELDS) {
+    if (static_cast<uint8_t>(runtime::parse_integer(lines[first])) != 0) {
+      live_cells.push_back(first);
+    }
+  }
+  if (live_cells.empty()) return random() % lines.size();
+  const size_t first = live_cells[random() % live_cells.size()];
+  return std::min(first + random() % world::MAP_FIELDS, lines.size() - 1);
+}
+
+// Sets one line of the level to a new value; 0 when the result would not fit.
+size_t change_one_line(uint8_t* data, size_t size, size_t max_size, std::minstd_rand& random) {
+  const auto* text = reinterpret_cast<const char*>(data);
+  const size_t level_size = std::find(text, text + size, '\0') - text;
+  std::vector<std::string_view> lines;
+  for (size_t begin = 0; begin < level_size;) {
+    const size_t end = std::find(text + begin, text + level_size, '\n') - text;
+    lines.emplace_back(text + begin, end - begin);
+    begin = end + 1;
+  }
+  if (lines.empty()) return 0;
+  const std::string_view old_line = lines[pick_line(lines, random)];
+  const std::string value = std::to_string(line_value(random));
+  const size_t new_size = size - old_line.size() + value.size();
+  if (new_size > max_size) return 0;
+  const size_t at = static_cast<size_t>(old_line.data() - text);
+  std::memmove(data + at + value.size(), data + at + old_line.size(), size - at - old_line.size());
+  std::memcpy(data + at, value.data(), value.size());
+  return new_size;
+}
+
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// Half the mutations are libFuzzer's own byte edits (keys, line ends, digits, whole chunks);
+// the other half set one line of a live cell to a value that byte edits of decimal text reach
+// only rarely.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (random() % 2 == 0) {
+    if (const size_t changed = change_one_line(data, size, max_size, random)) return changed;
+  }
+  return LLVMFuzzerMutate(data, size, max_size);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::enter_scratch_folder();
