@@ -1,10 +1,10 @@
 // The game played: the input is a small level file, then a zero byte, then a key script of
 // one byte per stretch of passes (bits: W, A, S, D, Space, E). Each input is played for
 // PLAY_PASSES passes of the real rules, drawing included, on the headless runtime, with
-// small sprite sheets of the real sizes so that every sprite is drawn and clipped.
+// small sprite sheets of the real sizes so that every sprite is drawn or clipped.
 //
 // What each input costs is kept to the passes themselves: the sheets are written and loaded
-// once, the level enters at once instead of after a minute of empty scrolling, the back buffer
+// once, the level enters at once instead of after a second of empty scrolling, the back buffer
 // is a corner of the playfield (sprites beyond it are clipped as any off-screen sprite is), and
 // time passes without mixing, as no sound is loaded.
 #include <algorithm>
