@@ -24,6 +24,15 @@ namespace {
 constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr uint32_t RGB_MASK = 0x00FFFFFFu;
 constexpr size_t DATA_READ_BUFFER = size_t{1} << 20;  // the whole level in a few reads
+constexpr size_t SMALLEST_DATA_READ_BUFFER = size_t{1} << 12;
+
+// A regular file gets a buffer no larger than itself (a short level needs no megabyte); a
+// pipe or device, whose size is not known, the full buffer.
+size_t data_read_buffer_size(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return DATA_READ_BUFFER;
+  return std::clamp(static_cast<size_t>(std::max<off_t>(status.st_size, 0)),
+                    SMALLEST_DATA_READ_BUFFER, DATA_READ_BUFFER);
+}
 
 // The game packs colours as r + 256 g + 65536 b; the buffer holds 0xAARRGGBB.
 uint32_t to_argb(uint32_t colour) {
@@ -66,16 +75,18 @@ struct SoftwareRuntime::DataFile {
   static constexpr size_t UNKNOWN = SIZE_MAX;
   int fd;
   // Not zeroed: only what read() fills is looked at, so a short file touches a page or two.
-  // (new[] rather than make_unique_for_overwrite, which emscripten's C++ library lacks.)
-  std::unique_ptr<char[]> storage{new char[DATA_READ_BUFFER]};
-  std::span<char> buffer{storage.get(), DATA_READ_BUFFER};
+  std::unique_ptr<char[]> storage;
+  std::span<char> buffer;
   size_t pos = 0;
   size_t end = 0;
   size_t next_lf = UNKNOWN;
   size_t next_cr = UNKNOWN;
   bool at_end = false;  // the file has ended: every later line is empty without asking again
 
-  explicit DataFile(int descriptor) : fd(descriptor) {}
+  DataFile(int descriptor, size_t buffer_size)
+      : fd(descriptor),
+        storage(new char[buffer_size]),  // not make_unique_for_overwrite: emscripten lacks it
+        buffer(storage.get(), buffer_size) {}
   ~DataFile() { ::close(fd); }
 
   bool refill() {
@@ -196,7 +207,8 @@ int SoftwareRuntime::open_data_file(int number, const std::string& path) {
     ::close(fd);
     return 0;
   }
-  data_files_[number] = std::make_unique<DataFile>(fd);  // closes an earlier file of that number
+  // Closes an earlier file of that number.
+  data_files_[number] = std::make_unique<DataFile>(fd, data_read_buffer_size(status));
   return 1;
 }
 

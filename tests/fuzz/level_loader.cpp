@@ -24,7 +24,7 @@ std::string_view first_line(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_input("data/mapa.px", data, size);
   static auto game = std::make_unique<world::Game>();
-  *game = world::Game{};
+  game->level_map = world::LevelMap{};  // zero-filled before the file is read, as at start-up
   static runtime::HeadlessRuntime rt;  // made once: each load replaces what the last one left
   world::load_level_map(*game, rt);
   // The kind of cell (1, 1) comes from the first line; a wider check would repeat the loader.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for FUZZ_SECONDS (default 60) on its working corpus, seeded from
 # tests/fuzz/corpus/<target>; a crash leaves its input in the build folder and fails the run.
+# The targets that read level text are given the level file's words (level.dict).
 # Usage: tests/fuzz/run_fuzz.sh BUILD_DIR [TARGET...]
 set -euo pipefail
 build=$(realpath "$1")  # absolute: a target may change its working directory
@@ -14,7 +15,11 @@ fi
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus" "$build/crashes"
+  options=()
+  case "$target" in
+    play | level_loader | parse_integer) options+=(-dict="$here/level.dict") ;;
+  esac
   echo "== fuzz_$target for ${seconds}s"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$target-" "$corpus" "$here/corpus/$target"
+    -artifact_prefix="$build/crashes/$target-" "${options[@]}" "$corpus" "$here/corpus/$target"
 done

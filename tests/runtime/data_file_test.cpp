@@ -124,6 +124,27 @@ TEST(DataFile, ReopeningANumberStartsAgain) {
   EXPECT_EQ(rt.read_integer_line(0), 1);
 }
 
+// A file opened while short reads with a small buffer; when it has grown by the time it is
+// read, its lines cross many fills of that buffer, a CR LF split between two of them in one
+// of the shifts, and every line keeps its value.
+TEST(DataFile, AFileThatGrowsAfterOpeningReadsEveryLine) {
+  TempDir dir;
+  constexpr int LINES = 3000;
+  for (int shift = 0; shift < 8; ++shift) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    write_file(dir.file("a"), "0\n");
+    HeadlessRuntime rt;
+    ASSERT_NE(rt.open_data_file(0, dir.file("a")), 0);
+    std::string text(static_cast<size_t>(shift), ' ');  // blanks before the first number
+    for (int line = 1; line <= LINES; ++line) text += std::to_string(line) + "\r\n";
+    write_file(dir.file("a"), text);
+    std::vector<int64_t> values(LINES + 1);
+    rt.read_integer_lines(0, values.data(), values.size());
+    for (int line = 1; line <= LINES; ++line) ASSERT_EQ(values[line - 1], line);
+    EXPECT_EQ(values[LINES], 0);  // past the end
+  }
+}
+
 // A line end split across two buffer fills: CR at the end of one read, LF at the start of
 // the next, counts as one line end.
 TEST(DataFile, LinesLongerThanTheBufferKeepTheirValueAndEnds) {
