@@ -155,15 +155,20 @@ std::optional<std::vector<int16_t>> AudioMixer::decode_sound(const std::string& 
 }
 
 void AudioMixer::decode_ahead(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    std::future<std::optional<std::vector<int16_t>>> decoded;
-    try {
-      decoded = std::async(std::launch::async, decode_sound, path);
-    } catch (const std::system_error&) {  // no thread to be had: decode it when it is loaded
-      decoded = std::async(std::launch::deferred, decode_sound, path);
-    }
-    ahead_.push_back({path, std::move(decoded)});
+  for (const std::string& path : paths) ahead_.push_back({path, start_decoding(path)});
+}
+
+std::future<std::optional<std::vector<int16_t>>> AudioMixer::start_decoding(
+    const std::string& path) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return std::async(std::launch::deferred, decode_sound, path);  // no threads: at its load
+#else
+  try {
+    return std::async(std::launch::async, decode_sound, path);
+  } catch (const std::system_error&) {  // no thread to be had: decode it when it is loaded
+    return std::async(std::launch::deferred, decode_sound, path);
   }
+#endif
 }
 
 int AudioMixer::load_sound(int id, const std::string& path) {

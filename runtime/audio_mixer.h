@@ -90,6 +90,7 @@ class AudioMixer {
     std::future<std::optional<std::vector<int16_t>>> decoded;
   };
   static std::optional<std::vector<int16_t>> decode_sound(const std::string& path);
+  static std::future<std::optional<std::vector<int16_t>>> start_decoding(const std::string& path);
   static constexpr int MIX_CHUNK = 1024;  // frames mixed per step
 
   void stop_instances(int id);

@@ -3,7 +3,11 @@
 // (v + (v >> 8)) >> 8 stay inside 16 bits and match the portable form exactly.
 #include "runtime/pixel_spans.h"
 
+// The vector forms are x86's; elsewhere (WebAssembly) every width is the portable form.
+#if defined(__x86_64__) || defined(__i386__)
+#define TORVANE_X86_SPANS 1
 #include <immintrin.h>
+#endif
 
 namespace runtime {
 
@@ -40,6 +44,7 @@ void fill_portable(uint32_t* dst, uint32_t colour, size_t n) {
   for (size_t i = 0; i < n; ++i) dst[i] = colour;
 }
 
+#ifdef TORVANE_X86_SPANS
 // ---- SSE2: four pixels at a time --------------------------------------------------------
 
 // Two pixels widened to 16-bit channels, mixed and rounded.
@@ -148,9 +153,11 @@ __attribute__((target("avx2"))) void fill_avx2(uint32_t* dst, uint32_t colour, s
   for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), c);
   fill_sse2(dst + i, colour, n - i);
 }
+#endif
 
 }  // namespace
 
+#ifdef TORVANE_X86_SPANS
 bool avx2_available() { return __builtin_cpu_supports("avx2"); }
 
 PixelSpans pixel_spans(SpanWidth width) {
@@ -167,5 +174,12 @@ PixelSpans pixel_spans(SpanWidth width) {
 PixelSpans fastest_pixel_spans() {
   return pixel_spans(avx2_available() ? SpanWidth::AVX2 : SpanWidth::SSE2);
 }
+#else
+bool avx2_available() { return false; }
+
+PixelSpans pixel_spans(SpanWidth) { return {blend_portable, opaque_portable, fill_portable}; }
+
+PixelSpans fastest_pixel_spans() { return pixel_spans(SpanWidth::PORTABLE); }
+#endif
 
 }  // namespace runtime
