@@ -36,10 +36,14 @@ void tell_page_run_ended(const PageRun& run) {
   // clang-format on
 }
 
-void end_run(PageRun& run) {
+void stop_run(PageRun& run) {
   emscripten_cancel_main_loop();
   run.running = false;
   run.rt.shutdown_runtime();
+}
+
+void end_run(PageRun& run) {
+  stop_run(run);
   tell_page_run_ended(run);
 }
 
@@ -101,10 +105,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvane_state_json(PageRun* run) {
 // Ends a run that is still going (as Escape would) and frees it.
 EMSCRIPTEN_KEEPALIVE void torvane_free(PageRun* run) {
   if (!run) return;
-  if (run->running) {
-    emscripten_cancel_main_loop();
-    run->rt.shutdown_runtime();
-  }
+  if (run->running) stop_run(*run);
   delete run;
 }
 
