@@ -72,12 +72,14 @@ bool quit_requested(const Game& game, Runtime& rt) {
 
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
-  start_decoding_sounds(rt);  // beside the level, the display and the pictures
   build_tables(game, rt);
   game.display_mode = display_answer != ASK_DISPLAY_MODE
                           ? display_answer
                           : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
                                            runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  // Only after the last box: an X11 box is shown from a forked copy of the game, and a copy
+  // forked while decode threads hold the allocator's lock hangs before it draws anything.
+  start_decoding_sounds(rt);  // beside the display and the pictures
   if (!open_display(game, rt)) return false;
   rt.set_frame_rate(FRAME_RATE);
   load_assets(rt);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -121,6 +122,32 @@ TEST_F(Atlas, FirstPresentedPictureIsTheScaledTileSheet) {
     }
   }
   EXPECT_TRUE(same_picture(expected, rt.presented.front()));
+}
+
+// Remembers the boxes and the start of the sound decodes, and answers Yes to a question.
+class BoxAndDecodeLog : public HeadlessRuntime {
+ public:
+  std::vector<std::string> calls;
+  int message_box(const std::string& title, const std::string& text, int style) override {
+    calls.push_back("box " + title);
+    const int answer = HeadlessRuntime::message_box(title, text, style);
+    return answer == runtime::ANSWER_CANCEL ? runtime::ANSWER_YES : answer;
+  }
+  void decode_sounds_ahead(const std::vector<std::string>& paths) override {
+    calls.push_back("decode");
+    HeadlessRuntime::decode_sounds_ahead(paths);
+  }
+};
+
+// A box on X11 is drawn by a forked copy of the game, which hangs if a decode thread held the
+// allocator's lock at the fork: every box of start-up comes before the first decode.
+TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
+  write_sheets();
+  std::filesystem::create_directories("data/mapa.px");  // a level that cannot load: its box
+  BoxAndDecodeLog rt;
+  auto game = std::make_unique<world::Game>();
+  ASSERT_TRUE(shell::start_up(*game, rt, shell::ASK_DISPLAY_MODE));
+  EXPECT_EQ(rt.calls, (std::vector<std::string>{"box error", "box Setup Display", "decode"}));
 }
 
 // A missing or unreadable sheet leaves the back buffer as it was, and the cells are cut from
