@@ -9,6 +9,7 @@
 #include "runtime/headless_runtime.h"
 #include "runtime/png_codec.h"
 #include "runtime/sdl_runtime.h"
+#include "runtime/working_memory.h"
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
@@ -98,6 +99,7 @@ bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  runtime::reserve_working_memory(runtime::WORKING_MEMORY_BYTES);  // before anything large
   Options options;
   if (const int code = shell::parse_command_line(argc, argv, options); code >= 0) return code;
   if (!shell::enter_data_folder(options, argv[0])) return shell::EXIT_USAGE;

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "runtime/rules_only_runtime.h"
 #include "shell/frame_loop.h"
@@ -156,11 +156,19 @@ std::string describe_difference(const StateDigest& recorded, const StateDigest& 
   return parts;
 }
 
+// Streamed through one small buffer: the level is half a megabyte, read before every run.
 uint64_t level_file_hash(const std::string& path) {
+  constexpr size_t CHUNK = 64 * 1024;
+  const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(),
+                                                                       &XXH3_freeState);
+  if (!state || XXH3_64bits_reset(state.get()) == XXH_ERROR) return hash64({});
   std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (file) bytes << file.rdbuf();
-  return hash64(bytes.str());
+  std::vector<char> chunk(CHUNK);
+  while (file) {
+    file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    XXH3_64bits_update(state.get(), chunk.data(), static_cast<size_t>(file.gcount()));
+  }
+  return XXH3_64bits_digest(state.get());
 }
 
 uint32_t clock_seed() {

@@ -3,6 +3,7 @@
 #include "shell/replay.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <sstream>
 
@@ -159,3 +160,17 @@ TEST(Replay, DesyncNamesThePartsThatDiffer) {
 }
 
 }  // namespace
+
+// The level's hash is that of its bytes, however many reads they take; a missing file hashes
+// as an empty one (the game then creates it empty).
+TEST(Replay, LevelHashIsTheHashOfTheFilesBytes) {
+  runtime_test::TempDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(i * 7919 % 100003) + "\r\n";
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65'536}, size_t{65'537}, bytes.size()}) {
+    runtime_test::write_file(dir.file("mapa.px"), std::string_view(bytes).substr(0, size));
+    EXPECT_EQ(shell::level_file_hash(dir.file("mapa.px")),
+              XXH3_64bits(bytes.data(), size)) << size << " bytes";
+  }
+  EXPECT_EQ(shell::level_file_hash(dir.file("missing.px")), XXH3_64bits(nullptr, 0));
+}
