@@ -46,21 +46,22 @@ constexpr char DISPLAY_QUESTION_TITLE[] = "Setup Display";
 constexpr char DISPLAY_QUESTION[] =
     "What screen mode do you want to use?\nYES = Windows\nNO = Screen\nCANCEL = Exit";
 
-// Opens the window or the full-screen display for the answer; false for any other answer.
-bool open_display(Game& game, Runtime& rt) {
+// Yes plays in a window, No full screen; Cancel, or a box closed without a button, ends the game.
+bool display_chosen(const Game& game) {
+  return game.display_mode == runtime::ANSWER_YES || game.display_mode == runtime::ANSWER_NO;
+}
+
+// Opens the window or the full-screen display that the answer chose.
+void open_display(Game& game, Runtime& rt) {
   if (game.display_mode == runtime::ANSWER_YES) {
     rt.open_game_window(WINDOW_NUMBER, 0, 0, game.playfield_width, game.playfield_height, CAPTION,
                         runtime::WINDOW_SYSTEM_MENU | runtime::WINDOW_CLOSE_BOX |
                             runtime::WINDOW_MINIMISE_BOX);
     rt.open_windowed_screen(rt.window_handle(WINDOW_NUMBER), 0, 0, game.playfield_width,
                             game.playfield_height);
-    return true;
-  }
-  if (game.display_mode == runtime::ANSWER_NO) {
+  } else {
     rt.open_fullscreen(game.playfield_width, FULLSCREEN_HEIGHT, DISPLAY_DEPTH, CAPTION, true);
-    return true;
   }
-  return false;
 }
 
 // True when this pass must end the loop: a close request or Escape.
@@ -77,10 +78,11 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
                           ? display_answer
                           : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
                                            runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  if (!display_chosen(game)) return false;
   // Only after the last box: an X11 box is shown from a forked copy of the game, and a copy
   // forked while decode threads hold the allocator's lock hangs before it draws anything.
   start_decoding_sounds(rt);  // beside the display and the pictures
-  if (!open_display(game, rt)) return false;
+  open_display(game, rt);
   rt.set_frame_rate(FRAME_RATE);
   load_assets(rt);
   return true;

@@ -124,30 +124,48 @@ TEST_F(Atlas, FirstPresentedPictureIsTheScaledTileSheet) {
   EXPECT_TRUE(same_picture(expected, rt.presented.front()));
 }
 
-// Remembers the boxes and the start of the sound decodes, and answers Yes to a question.
+// Remembers the boxes and the start of the sound decodes; gives its answer to a question.
 class BoxAndDecodeLog : public HeadlessRuntime {
  public:
+  explicit BoxAndDecodeLog(int answer) : answer_(answer) {}
   std::vector<std::string> calls;
   int message_box(const std::string& title, const std::string& text, int style) override {
     calls.push_back("box " + title);
-    const int answer = HeadlessRuntime::message_box(title, text, style);
-    return answer == runtime::ANSWER_CANCEL ? runtime::ANSWER_YES : answer;
+    constexpr int BUTTONS = 0xF;  // the low bits of a style choose its buttons
+    const bool question = (style & BUTTONS) == runtime::BOX_YES_NO_CANCEL;
+    return question ? answer_ : HeadlessRuntime::message_box(title, text, style);
   }
   void decode_sounds_ahead(const std::vector<std::string>& paths) override {
     calls.push_back("decode");
     HeadlessRuntime::decode_sounds_ahead(paths);
   }
+
+ private:
+  int answer_;
 };
 
 // A box on X11 is drawn by a forked copy of the game, which hangs if a decode thread held the
-// allocator's lock at the fork: every box of start-up comes before the first decode.
+// allocator's lock at the fork: every box of start-up comes before the first decode, and a game
+// that ends at the question decodes nothing.
 TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
   write_sheets();
   std::filesystem::create_directories("data/mapa.px");  // a level that cannot load: its box
-  BoxAndDecodeLog rt;
-  auto game = std::make_unique<world::Game>();
-  ASSERT_TRUE(shell::start_up(*game, rt, shell::ASK_DISPLAY_MODE));
-  EXPECT_EQ(rt.calls, (std::vector<std::string>{"box error", "box Setup Display", "decode"}));
+  const std::vector<std::string> boxes = {"box error", "box Setup Display"};
+  const struct {
+    int answer;
+    bool plays;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {runtime::ANSWER_YES, true, {"box error", "box Setup Display", "decode"}},
+      {runtime::ANSWER_NO, true, {"box error", "box Setup Display", "decode"}},
+      {runtime::ANSWER_CANCEL, false, boxes},
+  };
+  for (const auto& c : cases) {
+    BoxAndDecodeLog rt(c.answer);
+    auto game = std::make_unique<world::Game>();
+    EXPECT_EQ(shell::start_up(*game, rt, shell::ASK_DISPLAY_MODE), c.plays) << c.answer;
+    EXPECT_EQ(rt.calls, c.calls) << c.answer;
+  }
 }
 
 // A missing or unreadable sheet leaves the back buffer as it was, and the cells are cut from
