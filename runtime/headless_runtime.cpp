@@ -7,8 +7,7 @@ namespace runtime {
 
 int HeadlessRuntime::message_box(const std::string& title, const std::string& text, int style) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  constexpr int BUTTONS_MASK = 0xF;  // the low bits of a style choose its buttons
-  return (style & BUTTONS_MASK) == BOX_OK ? ANSWER_OK : ANSWER_CANCEL;
+  return (style & BOX_BUTTONS_MASK) == BOX_OK ? ANSWER_OK : ANSWER_CANCEL;
 }
 
 int HeadlessRuntime::open_windowed_screen(Handle, int, int, int w, int h) {

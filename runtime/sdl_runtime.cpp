@@ -15,8 +15,6 @@ namespace {
 // The hold sleeps to this much before its end and spins the rest: the sleep never ends early,
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
-constexpr int BOX_BUTTONS_MASK = 0x0F;
-constexpr int BOX_ICON_MASK = 0xF0;
 
 // Input the game reads as a keyboard state, never as events. Left in the queue they would bury
 // a close request behind them, since a pass takes at most two events.

@@ -1,7 +1,9 @@
 // Growing the heap ahead with glibc's own knobs, then madvise on the grown range.
 #include "runtime/working_memory.h"
 
+// Only glibc on Linux has these knobs; under AddressSanitizer its allocator owns the heap instead.
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define TORVANE_HEAP_RESERVE 1
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@
 
 namespace runtime {
 
-#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#ifdef TORVANE_HEAP_RESERVE
 
 namespace {
 

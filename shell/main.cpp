@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
     return shell::EXIT_USAGE;
   }
 
-  // The level's hash before start-up, which creates the file when it is missing.
-  const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
+  // The level's hash for a recording or a replay, taken before start-up creates a missing file.
+  const bool hash_needed = files.record.is_open() || !options.replay.empty();
+  const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
   if (!options.replay.empty() && level_hash != replay.header.level_hash) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }

@@ -131,8 +131,7 @@ class BoxAndDecodeLog : public HeadlessRuntime {
   std::vector<std::string> calls;
   int message_box(const std::string& title, const std::string& text, int style) override {
     calls.push_back("box " + title);
-    constexpr int BUTTONS = 0xF;  // the low bits of a style choose its buttons
-    const bool question = (style & BUTTONS) == runtime::BOX_YES_NO_CANCEL;
+    const bool question = (style & runtime::BOX_BUTTONS_MASK) == runtime::BOX_YES_NO_CANCEL;
     return question ? answer_ : HeadlessRuntime::message_box(title, text, style);
   }
   void decode_sounds_ahead(const std::vector<std::string>& paths) override {
@@ -150,7 +149,6 @@ class BoxAndDecodeLog : public HeadlessRuntime {
 TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
   write_sheets();
   std::filesystem::create_directories("data/mapa.px");  // a level that cannot load: its box
-  const std::vector<std::string> boxes = {"box error", "box Setup Display"};
   const struct {
     int answer;
     bool plays;
@@ -158,7 +156,7 @@ TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
   } cases[] = {
       {runtime::ANSWER_YES, true, {"box error", "box Setup Display", "decode"}},
       {runtime::ANSWER_NO, true, {"box error", "box Setup Display", "decode"}},
-      {runtime::ANSWER_CANCEL, false, boxes},
+      {runtime::ANSWER_CANCEL, false, {"box error", "box Setup Display"}},
   };
   for (const auto& c : cases) {
     BoxAndDecodeLog rt(c.answer);
