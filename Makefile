@@ -6,14 +6,21 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 CMAKE_FLAGS ?=
 ARGS ?=
+# Flags a command adds to the configure of $(BUILD); the build it runs first inherits them.
+CONFIGURE_FLAGS =
 
 .PHONY: deps build run test test-sanitize bench clean fuzz soak install package web serve-web test-web
+.PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test
 
+# Each command installs the Debian packages of its own group of scripts/install-deps, and only
+# those: a player's `make run` needs no browser and no second compiler. `make deps`: all groups.
 deps:
 	@bash scripts/install-deps
+deps-play deps-package deps-web deps-fuzz deps-bench deps-test:
+	@bash scripts/install-deps $(@:deps-%=%)
 
-build: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) > /dev/null
+build: deps-play
+	@cmake -S . -B $(BUILD) -G Ninja $(CONFIGURE_FLAGS) $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(BUILD)
 
 run: build
@@ -26,28 +33,32 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian package of the build, written into $(BUILD)/.
-package: build
+package: deps-package build
 	cd $(BUILD) && cpack -G DEB
 
 # Every test twice: the normal build, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that stop at the first finding.
-test: build
+# The tests and their libraries are required here (elsewhere they are built when installed).
+test: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
+test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-sanitize
 
-test-sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON $(CMAKE_FLAGS) > /dev/null
+test-sanitize: deps-test
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON -DTORVANE_TESTS=ON $(CMAKE_FLAGS) \
+		> /dev/null
 	@cmake --build $(SAN_BUILD)
 	$(SANITIZER_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j2
 
-bench: build
+bench: CONFIGURE_FLAGS = -DTORVANE_BENCH=ON
+bench: deps-bench build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done
 
 # libFuzzer targets in their own clang build; each runs FUZZ_SECONDS on its corpus.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: deps-fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DTORVANE_FUZZ=ON > /dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run_fuzz.sh $(FUZZ_BUILD)
@@ -63,7 +74,7 @@ soak: build
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8022
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-web: build
+web: deps-web build
 	@bash scripts/build-web-deps $(WEB_BUILD)/deps
 	@$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
 		-DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" \
@@ -77,7 +88,8 @@ serve-web: web
 
 # The Node.js twin against every replay and the native game's trace; the page in Chromium,
 # driven by the puppeteer-core pinned in tests/web/package-lock.json (it downloads no browser).
-test-web: web
+test-web: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
+test-web: deps-test web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -j2
 

@@ -8,7 +8,8 @@
 #                      empty, reads the installed data and writes its files where it was started
 #   destdir            DESTDIR stages the install; the staged game finds its staged data
 #   debian_package     the .deb: fields, contents, lintian, and the unpacked game plays
-#   configure_without_tests  -DTORVANE_TESTS=OFF configures with no test library at all
+#   configure_without_tests  OFF, and AUTO (the default), configure with no test library at all;
+#                      ON without them fails
 set -uo pipefail
 
 CASE=$1
@@ -95,6 +96,8 @@ case_desktop_files() {
     check "metainfo category $category" grep -q "<category>$category</category>" "$metainfo"
   done
   check "desktop icon is the app id" grep -qx "Icon=$APP_ID" "$desktop"
+  check "metainfo names the licences of the code and the content" \
+    grep -qx '  <project_license>MIT AND CC-BY-4.0</project_license>' "$metainfo"
 }
 
 case_man_pages() {
@@ -214,24 +217,53 @@ case_debian_package() {
   check "the packaged page names /usr's data folder" \
     bash -c "zcat '$WORK/root/usr/share/man/man6/torvane.6.gz' | grep -q /usr/share/games/torvane"
 
+  # The copyright file in Debian's machine-readable format: the code under Expat (MIT), the
+  # content under CC BY 4.0, each licence's full text once.
+  local copyright="$WORK/root/usr/share/doc/torvane/copyright"
+  check "copyright is machine-readable" grep -qx \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+  local paragraph
+  for paragraph in 'Files: *|License: Expat' 'Files: assets/*|License: CC-BY-4.0'; do
+    check "copyright has the paragraph ${paragraph//|/ ... }" \
+      awk -v files="${paragraph%%|*}" -v licence="${paragraph#*|}" 'BEGIN {RS = ""; FS = "\n"}
+        $1 == files { for (i = 2; i <= NF; i++) if ($i == licence) found = 1 }
+        END { exit !found }' "$copyright"
+  done
+  for licence in Expat CC-BY-4.0; do
+    [ "$(grep -cx "License: $licence" "$copyright")" -eq 1 ] ||
+      fail "copyright lacks the stand-alone text of $licence"
+  done
+  ! grep -qi 'all rights reserved' "$copyright" || fail "copyright still reserves all rights"
+
   local report
-  report=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian reports errors"
+  report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian reports errors or warnings"
   echo "lintian: ${report:-(nothing)}"
 }
 
 case_configure_without_tests() {
-  # The test libraries are made unfindable: a configure that asked for them would fail.
-  cmake -S "$SOURCE" -B "$WORK/b" -G Ninja -DTORVANE_TESTS=OFF \
-    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-    > "$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; fail "configure"; return; }
-  local targets
-  targets=$(cmake --build "$WORK/b" --target help)
-  for target in torvane level_tool level_data sprite_sheets sound_assets music_assets desktop_icons; do
-    grep -q "^$target:" <<< "$targets" || fail "no target $target"
+  # The test libraries are made unfindable: a configure that asked for them would fail. The
+  # packager says OFF; a player's `make run` leaves both at AUTO on a machine without them.
+  local flags
+  for flags in "-DTORVANE_TESTS=OFF -DTORVANE_BENCH=OFF" ""; do
+    rm -rf "$WORK/b"
+    # shellcheck disable=SC2086  # the flags are words
+    cmake -S "$SOURCE" -B "$WORK/b" -G Ninja $flags \
+      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+      > "$WORK/configure.log" 2>&1 || { cat "$WORK/configure.log"; fail "configure ($flags)"; continue; }
+    local targets
+    targets=$(cmake --build "$WORK/b" --target help)
+    for target in torvane level_tool level_data sprite_sheets sound_assets music_assets desktop_icons; do
+      grep -q "^$target:" <<< "$targets" || fail "no target $target ($flags)"
+    done
+    for target in test_e2e test_shell bench_; do
+      ! grep -q "^$target" <<< "$targets" || fail "target $target is still there ($flags)"
+    done
   done
-  for target in test_e2e test_shell bench_; do
-    ! grep -q "^$target" <<< "$targets" || fail "target $target is still there"
-  done
+  # Asked for with ON, missing libraries stop the configure with CMake's own message.
+  cmake -S "$SOURCE" -B "$WORK/on" -G Ninja -DTORVANE_TESTS=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$WORK/configure_on.log" 2>&1 &&
+    fail "TORVANE_TESTS=ON configured without GoogleTest"
+  grep -q GTest "$WORK/configure_on.log" || fail "the failed configure does not name GTest"
 }
 
 "case_$CASE"
