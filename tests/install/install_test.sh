@@ -230,8 +230,9 @@ case_debian_package() {
         END { exit !found }' "$copyright"
   done
   for licence in Expat CC-BY-4.0; do
-    [ "$(grep -cx "License: $licence" "$copyright")" -eq 1 ] ||
-      fail "copyright lacks the stand-alone text of $licence"
+    check "copyright has the text of $licence" awk -v licence="License: $licence" \
+      'BEGIN {RS = ""; FS = "\n"} $1 == licence && NF > 10 {found++} END {exit found != 1}' \
+      "$copyright"
   done
   ! grep -qi 'all rights reserved' "$copyright" || fail "copyright still reserves all rights"
 
