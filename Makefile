@@ -7,7 +7,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_check
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-sanitize bench clean fuzz soak install package web serve-web test-web
+.PHONY: deps build run test test-cross test-sanitize bench clean fuzz soak install package web serve-web test-web
 
 deps:
 	@bash scripts/install-deps
@@ -35,6 +35,10 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-sanitize
+
+# The rules on 64-bit ARM and big-endian s390x under qemu-user (part of the ctest run above).
+test-cross: build
+	ctest --test-dir $(BUILD) --output-on-failure -j2 -R '^cross_'
 
 test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON $(CMAKE_FLAGS) > /dev/null
