@@ -9,7 +9,7 @@ ARGS ?=
 # Flags a command adds to the configure of $(BUILD); the build it runs first inherits them.
 CONFIGURE_FLAGS =
 
-.PHONY: deps build run test test-sanitize bench clean fuzz soak install package web serve-web test-web
+.PHONY: deps build run test test-cross test-sanitize bench clean fuzz soak install package web serve-web test-web
 .PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test
 
 # Each command installs the Debian packages of its own group of scripts/install-deps, and only
@@ -44,6 +44,11 @@ test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-sanitize
+
+# The rules on 64-bit ARM and big-endian s390x under qemu-user (part of the ctest run above).
+test-cross: deps-test
+	@$(MAKE) --no-print-directory build CONFIGURE_FLAGS=-DTORVANE_TESTS=ON
+	ctest --test-dir $(BUILD) --output-on-failure -j2 -R '^cross_'
 
 test-sanitize: deps-test
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON -DTORVANE_TESTS=ON $(CMAKE_FLAGS) \

@@ -6,10 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/headless_runtime.h"
 #include "runtime/clock_seed.h"
 #include "runtime/png_codec.h"
-#include "runtime/sdl_runtime.h"
 #include "runtime/working_memory.h"
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
@@ -17,6 +15,7 @@
 #include "shell/replay_read.h"
 #include "shell/replay_record.h"
 #include "shell/replay_verify.h"
+#include "shell/runtime_choice.h"
 #include "shell/state_digest.h"
 #include "world/level_map.h"
 
@@ -49,12 +48,6 @@ bool can_write_at_exit(const std::string& path, const char* option) {
   if (writable && !existed) std::filesystem::remove(path, ignored);
   if (!writable) std::cerr << "torvane: " << option << " " << path << ": cannot be written\n";
   return writable;
-}
-
-std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
-  if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
-  const runtime::SdlChoices choices{options.scale, options.desktop_fullscreen, !options.no_gamepad};
-  return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute, choices);
 }
 
 // The frame loop with the harness around each pass: scripted keys in, replay and trace out.
@@ -143,7 +136,7 @@ int main(int argc, char** argv) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
   runtime::catch_stop_signals();
-  auto rt = make_runtime(options);
+  auto rt = shell::make_runtime(options);
   const uint32_t seed = options.seed.value_or(runtime::clock_seed());  // a replay records it
   rt->set_seed(seed);
   if (!rt->init_runtime()) {
