@@ -6,13 +6,17 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/clock_seed.h"
 #include "runtime/png_codec.h"
 #include "runtime/working_memory.h"
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
-#include "shell/replay.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/replay_verify.h"
 #include "shell/runtime_choice.h"
+#include "shell/state_digest.h"
 #include "world/level_map.h"
 
 namespace {
@@ -133,7 +137,7 @@ int main(int argc, char** argv) {
   }
   runtime::catch_stop_signals();
   auto rt = shell::make_runtime(options);
-  const uint32_t seed = options.seed.value_or(shell::clock_seed());  // a replay records it
+  const uint32_t seed = options.seed.value_or(runtime::clock_seed());  // a replay records it
   rt->set_seed(seed);
   if (!rt->init_runtime()) {
     std::cerr << "torvane: no display can be opened (is an X server running?)\n";

@@ -1,0 +1,17 @@
+// Verifying a replay headless, pass for pass, against its own check lines.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "shell/replay.h"
+
+namespace shell {
+
+// Plays the replay headless, unpaced and silent, on the level at `level_path`, and compares
+// every check. Writes "FILE: N passes verified" to `out` and returns EXIT_OK, or writes the
+// desync or the other level to `err` and returns EXIT_DESYNC, or EXIT_USAGE for a bad file.
+int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
+                  std::ostream& err);
+
+}  // namespace shell
