@@ -4,15 +4,20 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 namespace runtime {
 
 namespace {
 
-volatile sig_atomic_t stop_signal_flag = 0;
+// Set by a handler on whichever thread the signal lands (a decode thread, the audio thread) and
+// read on the game's: an atomic, and one that takes no lock, as a handler may not wait.
+std::atomic<bool> stop_signal_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-void raise_stop_flag(int) { stop_signal_flag = 1; }
+void raise_stop_flag(int) { stop_signal_flag.store(true, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -24,6 +29,6 @@ void catch_stop_signals() {
   for (int signal_number : STOP_SIGNALS) sigaction(signal_number, &action, nullptr);
 }
 
-bool stop_signal_received() { return stop_signal_flag != 0; }
+bool stop_signal_received() { return stop_signal_flag.load(std::memory_order_relaxed); }
 
 }  // namespace runtime
