@@ -162,6 +162,21 @@ bool death_step(Game& game, int j) {
   return true;
 }
 
+// The steps of the pair (i, j), in their order: strike, death, pickup. Which of the first two
+// acted, for the broad phase's account of the dying.
+struct PairSteps {
+  bool struck;
+  bool died;
+};
+
+PairSteps pair_steps(Game& game, int i, int j) {
+  const bool struck = strike_step(game, i, j);
+  const bool died = death_step(game, j);
+  // Only the ship collects; asking first spares a call per pair in every other row.
+  if (game.entity_table[i].kind == world::KIND_PLAYER) collect_capsule(game, i, j);
+  return {struck, died};
+}
+
 // ---- the broad phase ----------------------------------------------------------------------
 
 // Victims and capsules are binned once per pass by the cell of their contact centre; an
@@ -201,10 +216,6 @@ struct BroadPhase {
   SlotSet dying;      // victims that may be below 0 hit points: their death step is due
   uint16_t widest;    // largest radius among the binned slots, and a capsule's
 };
-
-bool is_capsule(const Entity& e) {
-  return e.kind == world::KIND_EFFECT && e.behaviour == world::CAPSULE_BEHAVIOUR;
-}
 
 int cell_of(const Entity& victim) {
   const int column = cell_along(victim.x + SPRITE_CENTRE, GRID_LEFT, GRID_COLUMNS);
@@ -281,18 +292,14 @@ bool row_slots(const Game& game, const BroadPhase& bp, int i, SlotSet& row) {
   return true;
 }
 
-// One pair of row i: the strike, death and pickup steps. False when the row ends here.
+// One pair of row i, keeping the dying set: an attacker struck below 0 dies when its own column
+// comes (a victim struck below 0 dies in the same pair). False when the row ends here.
 bool visit_pair(Game& game, BroadPhase& bp, int i, int j) {
-  if (strike_step(game, i, j)) {
-    const Entity& attacker = game.entity_table[i];
-    if (is_victim(attacker.kind) && attacker.hp < 0) add_slot(bp.dying, i);
-    const Entity& victim = game.entity_table[j];
-    if (is_victim(victim.kind) && victim.hp < 0) add_slot(bp.dying, j);
-  }
-  if (death_step(game, j)) remove_slot(bp.dying, j);
-  // Only the ship collects; asking first spares a call per pair in every other row.
-  if (game.entity_table[i].kind == world::KIND_PLAYER) collect_capsule(game, i, j);
-  return is_attacker(game.entity_table[i].kind);
+  const PairSteps steps = pair_steps(game, i, j);
+  const Entity& attacker = game.entity_table[i];
+  if (steps.struck && is_victim(attacker.kind) && attacker.hp < 0) add_slot(bp.dying, i);
+  if (steps.died) remove_slot(bp.dying, j);
+  return is_attacker(attacker.kind);
 }
 
 // Row i over the slots of its set, in ascending order.
@@ -362,10 +369,7 @@ void resolve_collisions_every_pair(Game& game) {
   for (int i = 1; i <= game.last_slot; ++i) {
     if (!is_attacker(game.entity_table[i].kind)) continue;
     for (int j = 1; j <= game.last_slot; ++j) {
-      strike_step(game, i, j);
-      death_step(game, j);
-      // Only the ship collects; asking first spares a call per pair in every other row.
-      if (game.entity_table[i].kind == world::KIND_PLAYER) collect_capsule(game, i, j);
+      pair_steps(game, i, j);
       if (!is_attacker(game.entity_table[i].kind)) break;
     }
   }

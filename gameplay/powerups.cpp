@@ -20,10 +20,6 @@ constexpr int32_t MIN_FIRE_DELAY = 1;
 constexpr int32_t MAX_SHOT_COUNT = 15;
 constexpr int16_t REPAIRED_HP = 100;
 
-bool is_capsule(const Entity& e) {
-  return e.kind == world::KIND_EFFECT && e.behaviour == world::CAPSULE_BEHAVIOUR;
-}
-
 // The upgrade whose code is selected, with its bound; the cue plays even when the bound
 // leaves the value as it was.
 void apply_upgrade(Game& game) {
@@ -49,6 +45,10 @@ void apply_upgrade(Game& game) {
 }
 
 }  // namespace
+
+bool is_capsule(const Entity& e) {
+  return e.kind == world::KIND_EFFECT && e.behaviour == world::CAPSULE_BEHAVIOUR;
+}
 
 void collect_capsule(Game& game, int i, int j) {
   const Entity& ship = game.entity_table[i];

@@ -6,6 +6,9 @@
 
 namespace gameplay {
 
+// A power-up capsule: an effect that moves as a capsule (what a carrier leaves when destroyed).
+bool is_capsule(const world::Entity& e);
+
 // Pickup step of the pair (i, j): the ship i touching capsule j collects it.
 void collect_capsule(world::Game& game, int i, int j);
 

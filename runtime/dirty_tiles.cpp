@@ -1,4 +1,4 @@
-// Dirty tiles of the back buffer: a bit per 16 x 16 tile, set by every write, cleared by a fill.
+// Dirty tiles of the back buffer: a bit per 8 x 8 tile, set by every write, cleared by a fill.
 #include "runtime/dirty_tiles.h"
 
 #include <algorithm>

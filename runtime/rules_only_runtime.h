@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/headless_runtime.h"
 
@@ -23,6 +24,7 @@ class RulesOnlyRuntime : public HeadlessRuntime {
   int copy_sprite(int, int, int) override { return 0; }
   int load_sound(int, const std::string&) override { return 0; }
   int load_music(int, const std::string&) override { return 0; }
+  void decode_sounds_ahead(const std::vector<std::string>&) override {}  // none is ever loaded
   void clear_screen(uint32_t) override {}
   void draw_sprite(int, int, int) override {}
   void draw_image(Handle, int, int) override {}

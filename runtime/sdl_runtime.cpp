@@ -164,13 +164,19 @@ int SdlRuntime::message_box(const std::string& title, const std::string& text, i
   box.numbuttons = question ? 3 : 1;
   box.buttons = question ? question_buttons : ok_button;
 
-  int answer = -1;  // a box closed without a button
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    // No box can be shown (no dialog font, say): the words go to stderr and the default
-    // button answers, as if the player had pressed Return.
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    answer = ANSWER_YES;
-  }
+  const auto show = [&box, &title, &text] {
+    int pressed = -1;  // a box closed without a button
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+      // No box can be shown (no dialog font, say): the words go to stderr and the default
+      // button answers, as if the player had pressed Return.
+      std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+      pressed = ANSWER_YES;
+    }
+    return pressed;
+  };
+  // SDL draws an X11 box from a forked copy of the game that would inherit the stop handlers
+  // and outlive a stop signal; shown this way, a signal ends the box and answers Cancel.
+  const int answer = ask_unless_stopped(show, ANSWER_CANCEL);
   if (!question) return ANSWER_OK;
   return answer == ANSWER_YES || answer == ANSWER_NO ? answer : ANSWER_CANCEL;
 }

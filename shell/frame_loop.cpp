@@ -78,7 +78,8 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
                           ? display_answer
                           : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
                                            runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
-  if (!display_chosen(game)) return false;
+  // A stop signal before the display opens ends the game as Cancel does: nothing opens after it.
+  if (!display_chosen(game) || runtime::stop_signal_received()) return false;
   // Only after the last box: an X11 box is shown from a forked copy of the game, and a copy
   // forked while decode threads hold the allocator's lock hangs before it draws anything.
   start_decoding_sounds(rt);  // beside the display and the pictures

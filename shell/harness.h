@@ -16,7 +16,7 @@ namespace shell {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_DISPLAY = 1;
 constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_WRITE_FAILED = 1;  // --dump-state or --screenshot failed at exit
+constexpr int EXIT_WRITE_FAILED = 1;  // a file of the run could not be written in full
 
 constexpr const char* VERSION = VERSION_TEXT;  // from the build's one version number
 

@@ -73,6 +73,23 @@ uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& 
   return completed;
 }
 
+// Closes the files written during the run; false when either could not be written in full
+// (each failure says so on one line).
+bool close_run_files(HarnessFiles& files, const Options& options) {
+  bool written = true;
+  const auto close = [&written](std::ofstream& stream, const std::string& path,
+                                const char* option) {
+    if (!stream.is_open()) return;
+    stream.close();  // the last bytes reach the file (or fail) here
+    if (!stream.fail()) return;
+    std::cerr << "torvane: " << option << " " << path << ": write failed\n";
+    written = false;
+  };
+  close(files.record, options.record, "--record");
+  close(files.trace, options.trace, "--trace");
+  return written;
+}
+
 // False when either file could not be written (each failure says so on one line).
 bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const Options& options,
                       uint64_t completed) {
@@ -167,7 +184,8 @@ int main(int argc, char** argv) {
                                recorder ? &*recorder : nullptr);
   }
   if (recorder) recorder->finish(completed, *game);
-  const bool written = write_exit_files(*game, *rt, options, completed);
+  const bool run_files_written = close_run_files(files, options);
+  const bool exit_files_written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();
-  return written ? shell::EXIT_OK : shell::EXIT_WRITE_FAILED;
+  return run_files_written && exit_files_written ? shell::EXIT_OK : shell::EXIT_WRITE_FAILED;
 }

@@ -85,6 +85,8 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
       ReplayCheck check;
       if (!pass || !parse_digest(words, check.digest)) return fail("bad " + keyword + " line");
       check.pass = *pass;
+      // Pass 0 is before the run: only the end line of a run that never played stands there.
+      if (keyword == "check" && check.pass == 0) return fail("check of pass 0 is outside the run");
       if (!replay.checks.empty() && check.pass <= replay.checks.back().pass &&
           !(keyword == "end" && check.pass == replay.checks.back().pass))
         return fail(keyword + " of pass " + pass_word + " out of order");

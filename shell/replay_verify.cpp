@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "runtime/rules_only_runtime.h"
 #include "shell/frame_loop.h"
@@ -21,8 +22,13 @@ int verify_replay(const std::string& path, const std::string& level_path, std::o
     err << "torvane: " << error << "\n";
     return EXIT_USAGE;
   }
+  return verify_loaded_replay(path, std::move(replay), level_path, out, err);
+}
+
+int verify_loaded_replay(const std::string& name, Replay replay, const std::string& level_path,
+                         std::ostream& out, std::ostream& err) {
   if (level_file_hash(level_path) != replay.header.level_hash) {
-    err << path << ": recorded on another level\n";
+    err << name << ": recorded on another level\n";
     return EXIT_DESYNC;
   }
   runtime::RulesOnlyRuntime rt(level_path);
@@ -32,10 +38,21 @@ int verify_replay(const std::string& path, const std::string& level_path, std::o
   uint64_t completed = 0;
   const bool started = start_up(*game, rt, replay_display_answer(replay));
   size_t next_event = 0;
-  size_t next_check = 0;
+  size_t next_check = 0;  // every check before it was reached and matched
   const auto desync = [&](uint64_t pass, const std::string& what) {
-    err << path << ": desync at pass " << pass << " (" << what << ")\n";
+    err << name << ": desync at pass " << pass << " (" << what << ")\n";
     return EXIT_DESYNC;
+  };
+  // The check due after `pass`, if any, compared in every part; false on a difference.
+  const auto check_matches = [&](uint64_t pass) {
+    if (next_check >= replay.checks.size() || replay.checks[next_check].pass != pass) return true;
+    if (digest_state(*game, pass) != replay.checks[next_check].digest) return false;
+    ++next_check;
+    return true;
+  };
+  const auto difference = [&](uint64_t pass) {
+    return desync(pass,
+                  describe_difference(replay.checks[next_check].digest, digest_state(*game, pass)));
   };
   if (started) {
     for (uint64_t pass = 1; pass <= replay.last_pass(); ++pass) {
@@ -47,25 +64,26 @@ int verify_replay(const std::string& path, const std::string& level_path, std::o
       while (next_event < replay.events.size() && replay.events[next_event].first <= pass)
         event = replay.events[next_event++].second;
       game->last_event = event;
-      if (replay.checks[next_check].pass != pass) continue;
-      const StateDigest played = digest_state(*game, pass);
-      const StateDigest& recorded = replay.checks[next_check].digest;
-      if (played.whole != recorded.whole)
-        return desync(pass, describe_difference(recorded, played));
-      ++next_check;
+      if (!check_matches(pass)) return difference(pass);
     }
   }
-  if (completed != replay.last_pass()) {
+  if (completed != replay.last_pass() && next_check < replay.checks.size()) {
     return desync(replay.checks[next_check].pass,
                   "the run ended after pass " + std::to_string(completed));
   }
-  if (completed == 0) {  // nothing played: the end line holds the state after start-up
-    const StateDigest played = digest_state(*game, 0);
-    if (played.whole != replay.checks.back().digest.whole)
-      return desync(0, describe_difference(replay.checks.back().digest, played));
+  // Nothing played: the end line of pass 0 holds the state after start-up.
+  if (completed == 0 && !check_matches(0)) return difference(0);
+  if (next_check < replay.checks.size()) {  // a check out of order or before the run
+    err << name << ": the check of pass " << replay.checks[next_check].pass
+        << " was never reached\n";
+    return EXIT_DESYNC;
+  }
+  if (next_check == 0) {
+    err << name << ": nothing to compare\n";
+    return EXIT_DESYNC;
   }
   rt.shutdown_runtime();
-  out << path << ": " << completed << " passes verified\n";
+  out << name << ": " << completed << " passes verified\n";
   return EXIT_OK;
 }
 

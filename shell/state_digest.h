@@ -22,6 +22,8 @@ struct StateDigest {
   uint32_t key_latch = 0;
   uint32_t sound_cue_flags = 0;
   std::array<uint8_t, world::ENTITY_SLOTS> slots{};
+
+  bool operator==(const StateDigest&) const = default;  // every part, not the whole alone
 };
 
 StateDigest digest_state(const world::Game& game, uint64_t frame);

@@ -9,7 +9,6 @@ namespace web {
 namespace {
 
 constexpr runtime::SdlChoices PAGE_CHOICES{.scale = 1, .desktop_fullscreen = false, .gamepad = true};
-constexpr int BOX_BUTTONS_MASK = 0x0F;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ int WebRuntime::message_box(const std::string& title, const std::string& text, i
     if (Module.torvaneMessage) Module.torvaneMessage(UTF8ToString($0), UTF8ToString($1));
   }, title.c_str(), text.c_str());
   // clang-format on
-  const bool question = (style & BOX_BUTTONS_MASK) == runtime::BOX_YES_NO_CANCEL;
+  const bool question = (style & runtime::BOX_BUTTONS_MASK) == runtime::BOX_YES_NO_CANCEL;
   return question ? runtime::ANSWER_YES : runtime::ANSWER_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "world/game.h"
 
 namespace {
 
@@ -126,6 +127,62 @@ TEST(Replay, BadFileOrOptionsAreUsageErrors) {
     const auto run = run_game({.args = c.args, .trace = false, .files = {{"run.replay", "x"}}});
     EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(c.args);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// The capsules run (900 passes on its small level) and a verifier's verdict on a changed copy.
+std::string capsules_level() {
+  return e2e::read_file(std::string(REPLAYS_DIR) + "/small_levels/capsules/data/mapa.px");
+}
+std::string capsules_replay() {
+  return e2e::read_file(std::string(REPLAYS_DIR) + "/small_levels/capsules/capsules.replay");
+}
+
+// Every check and end digest altered and the first check moved to pass 0: a file a verifier
+// that compared nothing would call verified.
+TEST(Replay, TamperedReplayWithACheckAtPassZeroIsRefused) {
+  const auto run = verify(e2e::read_file(std::string(FIXTURES_DIR) + "/tampered_capsules.replay"),
+                          capsules_level());
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "torvane: run.replay:11: check of pass 0 is outside the run\n");
+}
+
+// Every part of a check line counts: the whole hash, each part hash and each slot's byte. One
+// word changed on the check of pass 300 desyncs there and names the part.
+TEST(Replay, EveryPartOfACheckLineIsCompared) {
+  const std::string good = capsules_replay();
+  ASSERT_EQ(verify(good, capsules_level()).exit_code, 0);
+  const size_t check = good.find("# check 300 ");
+  ASSERT_NE(check, std::string::npos);
+  const std::string line = good.substr(check, good.find('\n', check) - check);
+  // The first hexadecimal digit after `word` on the check line, changed.
+  const auto altered = [&](const std::string& word, size_t digit = 0) {
+    std::string changed = line;
+    const size_t at = changed.find(word) + word.size() + digit;
+    changed[at] = changed[at] == '0' ? '1' : '0';
+    std::string text = good;
+    return text.replace(check, line.size(), changed);
+  };
+  const size_t last_slot_digit = 2 * world::ENTITY_SLOTS - 1;
+  struct Case {
+    std::string text;
+    const char* names;
+  };
+  const Case cases[] = {
+      {altered("# check 300 "), "entity table"},  // only the whole hash: no part says where
+      {altered(" globals "), "globals"},
+      {altered(" stats "), "player stats"},
+      {altered(" latches "), "key latches"},
+      {altered(" cues "), "sound cue flags"},
+      {altered(" slots "), "entity slot 0"},
+      {altered(" slots ", last_slot_digit), "entity slot 1024"},  // the ship's
+  };
+  for (const Case& c : cases) {
+    const auto run = verify(c.text, capsules_level());
+    EXPECT_EQ(run.exit_code, 1) << c.names;
+    EXPECT_EQ(run.out, "") << c.names;
+    EXPECT_EQ(run.err, std::string("run.replay: desync at pass 300 (") + c.names + ")\n");
   }
 }
 

@@ -113,6 +113,17 @@ TEST(Shell, ExitFileThatFailsToWriteEndsWithOneLineAndCode1) {
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// A recording or a trace written while the game runs that could not be written in full (a full
+// disk) fails the same way at exit: one line, code 1.
+TEST(Shell, RunFileThatFailsToWriteEndsWithOneLineAndCode1) {
+  for (const std::string option : {"--record", "--trace"}) {
+    const auto run = run_game({.args = {"--frames", "2", option, "/dev/full"},
+                               .level = EMPTY_LEVEL, .trace = false});
+    EXPECT_EQ(run.exit_code, 1) << option << ": " << run.err;
+    EXPECT_EQ(run.err, "torvane: " + option + " /dev/full: write failed\n");
+  }
+}
+
 // The try before the start neither empties a file that is there nor leaves one behind
 // (the run then ends at the next option's check).
 TEST(Shell, CheckingAnExitFileKeepsWhatIsThereAndLeavesNothingBehind) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for FUZZ_SECONDS (default 60) on its working corpus, seeded from
 # tests/fuzz/corpus/<target>; a crash leaves its input in the build folder and fails the run.
-# The targets that read level text are given the level file's words (level.dict).
+# The targets that read level text are given the level file's words (level.dict), the replay
+# target a replay's (replay.dict).
 # Usage: tests/fuzz/run_fuzz.sh BUILD_DIR [TARGET...]
 set -euo pipefail
 build=$(realpath "$1")  # absolute: a target may change its working directory
@@ -18,6 +19,7 @@ for target in "${targets[@]}"; do
   options=()
   case "$target" in
     play | level_loader | parse_integer) options+=(-dict="$here/level.dict") ;;
+    replay) options+=(-dict="$here/replay.dict") ;;
   esac
   echo "== fuzz_$target for ${seconds}s"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \

@@ -97,6 +97,8 @@ find_window() {
 }
 window_shown() { [ -n "$(find_window "$1")" ]; }
 
+question_gone() { ! window_shown "$QUESTION_TITLE"; }
+
 window_shown_or_game_ended() { window_shown "$1" || game_ended; }
 
 await_window() {
@@ -395,6 +397,36 @@ case_stop_signals() {
     expect_exit_code 0
     grep -q '^{"frame":[0-9]' "$work/state.json" || fail "no state dump after SIG$signal"
     window_shown "$CAPTION" && fail "the display is still shown after SIG$signal"
+  done
+  return 0
+}
+
+# A stop signal while the display question waits ends the game at once with code 0: the box
+# goes and no game window opens. Sent to the game alone (kill) and, as Ctrl-C is, to its whole
+# process group.
+case_stop_signals_at_question() {
+  prepare_run_folder
+  start_x
+  local signal target deadline
+  for signal in TERM INT HUP INT-GROUP; do
+    rm -f "$work/state.json"
+    # A group of its own, so that a signal to the group reaches the game and nothing else here.
+    (cd "$work/run" && exec setsid env SDL_AUDIODRIVER=dummy "$game" --dump-state "$work/state.json" \
+      >"$work/out" 2>"$work/err") &
+    game_pid=$!
+    await_window "$QUESTION_TITLE" >/dev/null || exit 1
+    target=$game_pid
+    [ "$signal" = INT-GROUP ] && target=-$game_pid
+    kill -s "${signal%-GROUP}" -- "$target"
+    deadline=$((SECONDS + WAIT_S))
+    while game_running; do
+      window_shown "$CAPTION" && fail "a game window opened after SIG$signal"
+      [ "$SECONDS" -ge "$deadline" ] && fail "SIG$signal did not end the game"
+      sleep 0.02
+    done
+    expect_exit_code 0
+    grep -q '^{"frame":0' "$work/state.json" || fail "no state dump after SIG$signal"
+    poll "$WAIT_S" question_gone || fail "the question is still shown after SIG$signal"
   done
   return 0
 }
