@@ -13,6 +13,7 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/play_session.h"
 #include "shell/replay.h"
 #include "world/level_map.h"
 
@@ -53,27 +54,52 @@ std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute, choices);
 }
 
-// The frame loop with the harness around each pass: scripted keys in, replay and trace out.
-uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& options,
-                        shell::InputScript* script, HarnessFiles& files,
-                        shell::ReplayRecorder* recorder) {
+// What the loop has played so far.
+struct Progress {
+  uint64_t run = 1;        // runs begun in this window (play again begins another)
+  uint64_t completed = 0;  // passes of the current run completed
+  uint64_t total = 0;      // passes completed over all runs (--frames counts these)
+};
+
+// The frame loop with the play session stepping before each pass and the harness around it:
+// scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
+Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
+                        shell::PlaySession& session, shell::InputScript* script,
+                        HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed) {
   std::string trace_line;
-  uint64_t completed = 0;
-  for (uint64_t pass = 1;; ++pass) {
-    if (script) rt.set_scripted_keys(script->keys_for(pass));
+  Progress progress;
+  for (uint64_t iteration = 1;; ++iteration) {
+    if (script) rt.set_scripted_keys(script->keys_for(iteration));
+    const shell::SessionStep step = session.step(game, rt);
+    if (step == shell::SessionStep::QUIT) break;
+    if (step == shell::SessionStep::PAUSED) {
+      if (script && script->ended()) break;  // nothing left in the script can resume it
+      continue;
+    }
+    if (step == shell::SessionStep::NEW_RUN) {
+      seed = shell::next_run_seed(seed, options.seed.has_value());
+      shell::begin_new_run(game, rt, seed);
+      session.run_started(rt);
+      ++progress.run;
+      progress.completed = 0;
+      (void)recorder;  // recording several runs: next step
+      continue;
+    }
+    const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (recorder) recorder->record_keys(pass, rt.keyboard_snapshot());
+    if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
     if (!go_on) break;
-    completed = pass;
+    progress.completed = pass;
+    ++progress.total;
     if (recorder) recorder->record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
     }
-    if (options.frames && completed == *options.frames) break;
+    if (options.frames && progress.total == *options.frames) break;
   }
-  return completed;
+  return progress;
 }
 
 // False when either file could not be written (each failure says so on one line).
@@ -166,8 +192,13 @@ int main(int argc, char** argv) {
   const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
-    completed = run_frame_loop(*game, *rt, options, scripted ? &script : nullptr, files,
-                               recorder ? &*recorder : nullptr);
+    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
+    shell::PlaySession session({.auto_pause = !options.no_auto_pause && !scripted,
+                                .volume = options.volume});
+    session.begin(*rt);
+    completed = run_frame_loop(*game, *rt, options, session, scripted ? &script : nullptr, files,
+                               recorder ? &*recorder : nullptr, seed)
+                    .completed;
   }
   if (recorder) recorder->finish(completed, *game);
   const bool written = write_exit_files(*game, *rt, options, completed);
