@@ -207,12 +207,21 @@ void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
   out_.flush();
 }
 
+void ReplayRecorder::begin_run(uint64_t run, uint32_t seed) {
+  out_ << "# run " << run << " seed " << seed << '\n';
+  out_.flush();
+  keys_ = runtime::KeySet{};
+  keys_written_ = false;
+  last_event_ = 0;  // a new game's
+}
+
 // ---- reading ----
 
-bool load_replay(const std::string& path, Replay& replay, std::string& error) {
-  std::string text;
-  if (!read_script_text(path, text, error)) return false;
+namespace {
 
+// A replay's text read into `replay`; errors name `path` and the line.
+bool parse_replay(const std::string& text, const std::string& path, Replay& replay,
+                  std::string& error) {
   std::istringstream in(text);
   std::string line;
   bool seed = false, display = false, level = false;
@@ -297,65 +306,203 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
   return replay.keys.parse(text, path, error);
 }
 
+// ---- several runs in one file ----
+
+constexpr char RUN_KEYWORD[] = "run";
+constexpr size_t RUN_UNSET = static_cast<size_t>(-1);
+
+// The keyword of a "# KEYWORD ..." line, or empty.
+std::string comment_keyword(const std::string& line) {
+  std::istringstream words(line);
+  std::string hash_mark, keyword;
+  if (!(words >> hash_mark) || hash_mark != "#" || !(words >> keyword)) return {};
+  return keyword;
+}
+
+bool is_header_keyword(const std::string& keyword) {
+  return keyword == "version" || keyword == "seed" || keyword == "display" || keyword == "level";
+}
+
+struct RunStart {
+  size_t line = 0;  // index of its "# run" line
+  uint32_t seed = 0;
+};
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(text.substr(begin, end - begin));
+  lines.push_back(text.substr(begin));
+  return lines;
+}
+
+// The text of one run: its own lines and the first run's header lines (the seed line saying
+// `seed`) in their places, every other line blank, so that errors keep their line numbers.
+std::string run_text(const std::vector<std::string>& lines, size_t first_run_end, size_t begin,
+                     size_t end, std::optional<uint32_t> seed) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool own = i >= begin && i < end;
+    const std::string keyword = i < first_run_end ? comment_keyword(lines[i]) : std::string{};
+    if (own || i == 0) {
+      text += lines[i];
+    } else if (i < first_run_end && is_header_keyword(keyword)) {
+      text += keyword == "seed" && seed ? "# seed " + std::to_string(*seed) : lines[i];
+    }
+    if (i + 1 < lines.size()) text += '\n';
+  }
+  return text;
+}
+
+bool has_check_line(const std::vector<std::string>& lines, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    const std::string keyword = comment_keyword(lines[i]);
+    if (keyword == "check" || keyword == "end") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool load_replay(const std::string& path, Replay& replay, std::string& error) {
+  std::string text;
+  return read_script_text(path, text, error) && parse_replay(text, path, replay, error);
+}
+
+bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error) {
+  std::string text;
+  if (!read_script_text(path, text, error)) return false;
+  const std::vector<std::string> lines = split_lines(text);
+  std::vector<RunStart> starts;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (comment_keyword(lines[i]) != RUN_KEYWORD) continue;
+    std::istringstream words(lines[i]);
+    std::string hash_mark, keyword, number, seed_word, seed, extra;
+    words >> hash_mark >> keyword >> number >> seed_word >> seed;
+    const auto run = parse_unsigned(number, UINT64_MAX / 2);
+    const auto value = parse_unsigned(seed, UINT32_MAX);
+    const std::string where = path + ":" + std::to_string(i + 1) + ": ";
+    if (!run || seed_word != "seed" || !value || (words >> extra)) {
+      error = where + "bad run line (# run N seed S)";
+      return false;
+    }
+    if (*run != starts.size() + 2) {
+      error = where + "run " + number + " out of order";
+      return false;
+    }
+    starts.push_back({i, static_cast<uint32_t>(*value)});
+  }
+  const size_t first_end = starts.empty() ? lines.size() : starts.front().line;
+  runs.assign(1, Replay{});
+  if (!parse_replay(run_text(lines, first_end, 0, first_end, std::nullopt), path, runs[0], error))
+    return false;
+  for (size_t r = 0; r < starts.size(); ++r) {
+    const size_t begin = starts[r].line + 1;
+    const size_t end = r + 1 < starts.size() ? starts[r + 1].line : lines.size();
+    if (!runs.back().has_end) {
+      error = path + ":" + std::to_string(starts[r].line + 1) + ": run " +
+              std::to_string(r + 2) + " begins before the end line of run " +
+              std::to_string(r + 1);
+      return false;
+    }
+    const bool last = r + 1 == starts.size();
+    if (last && !has_check_line(lines, begin, end)) break;  // cut short: nothing to verify
+    Replay run;
+    if (!parse_replay(run_text(lines, first_end, begin, end, starts[r].seed), path, run, error))
+      return false;
+    runs.push_back(std::move(run));
+  }
+  return true;
+}
+
 int replay_display_answer(const Replay& replay) {
   return replay.header.display_mode != 0 ? replay.header.display_mode : runtime::ANSWER_CANCEL;
 }
 
 // ---- verifying ----
 
-int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
-                  std::ostream& err) {
-  Replay replay;
-  std::string error;
-  if (!load_replay(path, replay, error)) {
-    err << "torvane: " << error << "\n";
-    return EXIT_USAGE;
-  }
-  if (level_file_hash(level_path) != replay.header.level_hash) {
-    err << path << ": recorded on another level\n";
-    return EXIT_DESYNC;
-  }
-  runtime::RulesOnlyRuntime rt(level_path);
-  rt.set_seed(replay.header.seed);
-  rt.init_runtime();
-  auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
-  uint64_t completed = 0;
-  const bool started = start_up(*game, rt, replay_display_answer(replay));
+namespace {
+
+struct Desync {
+  uint64_t pass = 0;
+  std::string what;
+};
+
+// Plays one run from the tables it starts with; the first check that differs, or nothing.
+std::optional<Desync> verify_run(Replay& replay, world::Game& game, runtime::Runtime& rt,
+                                 bool started, uint64_t& completed) {
+  completed = 0;
   size_t next_event = 0;
   size_t next_check = 0;
-  const auto desync = [&](uint64_t pass, const std::string& what) {
-    err << path << ": desync at pass " << pass << " (" << what << ")\n";
-    return EXIT_DESYNC;
-  };
   if (started) {
     for (uint64_t pass = 1; pass <= replay.last_pass(); ++pass) {
       rt.set_scripted_keys(replay.keys.keys_for(pass));
-      if (!run_frame_pass(*game, rt)) break;
+      if (!run_frame_pass(game, rt)) break;
       completed = pass;
       // The window events the recording saw; none come headless.
       int32_t event = next_event ? replay.events[next_event - 1].second : 0;
       while (next_event < replay.events.size() && replay.events[next_event].first <= pass)
         event = replay.events[next_event++].second;
-      game->last_event = event;
+      game.last_event = event;
       if (replay.checks[next_check].pass != pass) continue;
-      const StateDigest played = digest_state(*game, pass);
+      const StateDigest played = digest_state(game, pass);
       const StateDigest& recorded = replay.checks[next_check].digest;
-      if (played.whole != recorded.whole)
-        return desync(pass, describe_difference(recorded, played));
+      if (played.whole != recorded.whole) return Desync{pass, describe_difference(recorded, played)};
       ++next_check;
     }
   }
   if (completed != replay.last_pass()) {
-    return desync(replay.checks[next_check].pass,
-                  "the run ended after pass " + std::to_string(completed));
+    return Desync{replay.checks[next_check].pass,
+                  "the run ended after pass " + std::to_string(completed)};
   }
   if (completed == 0) {  // nothing played: the end line holds the state after start-up
-    const StateDigest played = digest_state(*game, 0);
+    const StateDigest played = digest_state(game, 0);
     if (played.whole != replay.checks.back().digest.whole)
-      return desync(0, describe_difference(replay.checks.back().digest, played));
+      return Desync{0, describe_difference(replay.checks.back().digest, played)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
+                  std::ostream& err) {
+  std::vector<Replay> runs;
+  std::string error;
+  if (!load_replay_runs(path, runs, error)) {
+    err << "torvane: " << error << "\n";
+    return EXIT_USAGE;
+  }
+  const Replay& first = runs.front();
+  if (level_file_hash(level_path) != first.header.level_hash) {
+    err << path << ": recorded on another level\n";
+    return EXIT_DESYNC;
+  }
+  runtime::RulesOnlyRuntime rt(level_path);
+  rt.set_seed(first.header.seed);
+  rt.init_runtime();
+  auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
+  const bool started = start_up(*game, rt, replay_display_answer(first));
+  uint64_t total = 0;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (r > 0) {  // as play again begins a run
+      build_new_game_tables(*game);
+      rt.set_seed(runs[r].header.seed);
+    }
+    uint64_t completed = 0;
+    if (const auto desync = verify_run(runs[r], *game, rt, started, completed)) {
+      err << path << ": desync ";
+      if (runs.size() > 1) err << "in run " << r + 1 << ' ';
+      err << "at pass " << desync->pass << " (" << desync->what << ")\n";
+      return EXIT_DESYNC;
+    }
+    total += completed;
   }
   rt.shutdown_runtime();
-  out << path << ": " << completed << " passes verified\n";
+  out << path << ": ";
+  if (runs.size() > 1) out << runs.size() << " runs, ";
+  out << total << " passes verified\n";
   return EXIT_OK;
 }
 

@@ -67,6 +67,9 @@ class ReplayRecorder {
   void record_completed_pass(uint64_t pass, const world::Game& game);
   // The end line after the last completed pass, flushed.
   void finish(uint64_t completed, const world::Game& game);
+  // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
+  // run's keys, events and checks follow, its passes counted from 1 again.
+  void begin_run(uint64_t run, uint32_t seed);
 
  private:
   std::ostream& out_;
@@ -98,14 +101,23 @@ struct Replay {
 // replay or is malformed.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
+// Every run of a recording, in order (one for a recording of a single run). Each later run is
+// read as a replay of its own: the first run's header with the seed of its "# run N seed S"
+// line, then its own lines. A last run cut short before its first check line is left out.
+// False with `error` = "FILE:LINE: what is wrong", as load_replay.
+bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error);
+
 // The display answer to give start-up for a recorded display mode.
 int replay_display_answer(const Replay& replay);
 
 // ---- verifying ----
 
 // Plays the replay headless, unpaced and silent, on the level at `level_path`, and compares
-// every check. Writes "FILE: N passes verified" to `out` and returns EXIT_OK, or writes the
-// desync or the other level to `err` and returns EXIT_DESYNC, or EXIT_USAGE for a bad file.
+// every check of every run (a later run begins as play again begins it: the tables of a new
+// game, the level kept, its own seed). Writes "FILE: N passes verified" ("FILE: R runs, N
+// passes verified" for several runs) to `out` and returns EXIT_OK, or writes the desync (its
+// run named when there are several) or the other level to `err` and returns EXIT_DESYNC, or
+// EXIT_USAGE for a bad file.
 int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
                   std::ostream& err);
 

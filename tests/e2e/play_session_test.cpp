@@ -105,3 +105,82 @@ TEST(PlaySession, EscapeWhilePausedQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs: the first abandoned from the pause after 39 passes, the second played 400 passes.
+const char TWO_RUNS[] = "1 D SPACE\n2 D\n40 P\n42 ENTER\n43 S\n60 SPACE\n61\n";
+constexpr int TWO_RUNS_PASSES = 439;
+
+e2e::GameRun verify_text(const std::string& replay) {
+  return run_game({.args = {"--verify-replay", "run.replay"},
+                   .trace = false,
+                   .files = {{"run.replay", replay}}});
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MultiRunReplay, EveryRunIsRecordedInOneFileAndVerifies) {
+  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
+                                           "--seed", "9"});
+  ASSERT_EQ(session.exit_code, 0) << session.err;
+  const std::string replay = recording(session);
+  const std::string second_seed = std::to_string(shell::next_run_seed(9, true));
+  EXPECT_NE(replay.find("\n# end 39 "), std::string::npos);
+  EXPECT_NE(replay.find("\n# run 2 seed " + second_seed + "\n1 S\n18 SPACE\n19\n"),
+            std::string::npos);
+  EXPECT_NE(replay.find("\n# check 300 "), std::string::npos);
+  EXPECT_NE(replay.find("\n# end 400 "), std::string::npos);
+  const auto verified = verify_text(replay);
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+  EXPECT_EQ(verified.out, "run.replay: 2 runs, 439 passes verified\n");
+}
+
+TEST(MultiRunReplay, ADesyncNamesItsRunAndPass) {
+  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
+                                           "--seed", "9"});
+  const std::string replay = recording(session);
+  const auto second = verify_text(replaced(replay, "\n18 SPACE\n", "\n18 W SPACE\n"));
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.err.rfind("run.replay: desync in run 2 at pass 300 (", 0), 0u) << second.err;
+  const auto first = verify_text(replaced(replay, "\n2 D\n", "\n2 A\n"));
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_EQ(first.err.rfind("run.replay: desync in run 1 at pass 39 (", 0), 0u) << first.err;
+  const std::string run_line = "# run 2 seed " + std::to_string(shell::next_run_seed(9, true));
+  const auto seed = verify_text(replaced(replay, run_line, "# run 2 seed 12345"));
+  EXPECT_EQ(seed.exit_code, 1);
+  EXPECT_NE(seed.err.find("desync in run 2 at pass 300"), std::string::npos) << seed.err;
+  const auto order = verify_text(replaced(replay, "# run 2 seed", "# run 3 seed"));
+  EXPECT_EQ(order.exit_code, 2);
+  EXPECT_NE(order.err.find("run 3 out of order"), std::string::npos) << order.err;
+}
+
+// Watching shows the runs one after another and ends where the session ended.
+TEST(MultiRunReplay, WatchingShowsEveryRunInTurn) {
+  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
+                                           "--seed", "9"});
+  const auto watched = run_game({.args = {"--replay", "run.replay"},
+                                 .dump = true,
+                                 .files = {{"run.replay", recording(session)}}});
+  ASSERT_EQ(watched.exit_code, 0) << watched.err;
+  EXPECT_EQ(watched.trace.size(), static_cast<size_t>(TWO_RUNS_PASSES));
+  EXPECT_EQ(watched.trace, session.trace);
+  EXPECT_EQ(watched.dump, session.dump);
+}
+
+// A game killed early in its second run: the first run still verifies.
+TEST(MultiRunReplay, ASecondRunCutShortLeavesTheFirstVerifiable) {
+  const auto session = scripted(TWO_RUNS, {"--frames", "100", "--seed", "9"});
+  std::string replay = recording(session);
+  replay.erase(replay.rfind("# end "));
+  const auto verified = verify_text(replay);
+  EXPECT_EQ(verified.exit_code, 0) << verified.err;
+  EXPECT_EQ(verified.out, "run.replay: 39 passes verified\n");
+}
+
+}  // namespace
