@@ -51,7 +51,10 @@ TEST(Overlay, ThePauseDimsACopyAndWritesItsTitle) {
   const Picture picture = filled(400, 300, GREY);
   const Picture kept = picture;
   Picture out;
-  const Overlay pause{.dimmed = true, .title = "PAUSED", .keys_line = "P: resume \u00b7 Esc"};
+  Overlay pause;
+  pause.dimmed = true;
+  pause.title = "PAUSED";
+  pause.keys_line = "P: resume \u00b7 Esc";
   runtime::compose_overlay(picture, pause, block_font(), out);
   EXPECT_EQ(picture.pixels, kept.pixels);  // the game's picture is never drawn on
   EXPECT_EQ(out.width, 400);
@@ -68,8 +71,10 @@ TEST(Overlay, TextsAreAsWideAsTheirCharactersAndTheMiddleDotIsOne) {
 TEST(Overlay, TheLevelIndicatorAndTheHintDrawWithoutDimming) {
   const Picture picture = filled(800, 576, GREY);
   Picture out;
-  runtime::compose_overlay(picture, Overlay{.hint = "Enter: play again", .level = 70},
-                           block_font(), out);
+  Overlay hint_and_level;
+  hint_and_level.hint = "Enter: play again";
+  hint_and_level.level = 70;
+  runtime::compose_overlay(picture, hint_and_level, block_font(), out);
   EXPECT_GT(count(out, GREY), out.pixels.size() * 9 / 10);  // most of the picture as it was
   EXPECT_GT(count(out, WHITE), 0u);
   EXPECT_GT(count(out, 0xFF60D0FFu), 0u);  // lit segments of the level's bar
@@ -78,7 +83,10 @@ TEST(Overlay, TheLevelIndicatorAndTheHintDrawWithoutDimming) {
 TEST(Overlay, WithoutAFontOnlyTheDimmingShows) {
   const Picture picture = filled(40, 30, GREY);
   Picture out;
-  runtime::compose_overlay(picture, Overlay{.dimmed = true, .title = "PAUSED"}, Picture{}, out);
+  Overlay pause;
+  pause.dimmed = true;
+  pause.title = "PAUSED";
+  runtime::compose_overlay(picture, pause, Picture{}, out);
   EXPECT_EQ(count(out, 0xFF404040u), out.pixels.size());
 }
 
