@@ -420,6 +420,14 @@ passes_run() {
   [ "$(file_size "$1")" -gt "$before" ]
 }
 
+# tap KEY: the player presses KEY (or a chord, alt+Return) for a tenth of a second: the game
+# reads the keyboard once a pass, so a press must outlast a pass to be seen.
+tap() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
 # keep_shot NAME: with WINDOW_TEST_KEEP set, the screen as the player sees it now is kept.
 keep_shot() {
   [ -n "${WINDOW_TEST_KEEP:-}" ] || return 0
@@ -447,7 +455,7 @@ case_pause_on_focus_loss() {
   keep_shot pause-overlay
   xdotool windowfocus --sync "$window" || fail "cannot focus the window again"
   passes_stand_still "$work/trace.jsonl" || fail "the focus coming back resumed the game"
-  xdotool key p
+  tap p
   passes_run "$work/trace.jsonl" || fail "P did not resume the game"
   white=$("$x_helper" grab "$work/playing.png" && "$x_helper" white "$work/playing.png" 0 150 800 300)
   [ "$white" -lt 1000 ] || fail "the overlay stayed after resuming ($white white pixels)"
@@ -467,12 +475,12 @@ case_fullscreen_toggle() {
   window=$(await_window "$CAPTION") || exit 1
   for keys in alt+Return F11; do
     xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-    xdotool key "$keys"
+    tap "$keys"
     poll "$WAIT_S" window_size_is "$window" 1024x768 ||
       fail "$keys: the window is $(window_info "$window" Width)x$(window_info "$window" Height), not the screen"
     keep_shot "toggled-$keys"
     xdotool windowfocus --sync "$window" || fail "cannot focus the full screen"
-    xdotool key "$keys"
+    tap "$keys"
     poll "$WAIT_S" window_size_is "$window" 800x576 || fail "$keys: not back to the 800x576 window"
   done
   passes_run "$work/trace.jsonl" || fail "the game stopped"
@@ -499,7 +507,7 @@ case_play_again() {
   white=$("$x_helper" white "$work/hint.png" 0 500 800 40)
   [ "$white" -gt 100 ] || fail "no play-again hint at the bottom ($white white pixels)"
   keep_shot play-again-hint
-  xdotool windowfocus --sync "$window" && xdotool key Return
+  xdotool windowfocus --sync "$window" && tap Return
   poll "$WAIT_S" grep -q '^# run 2 seed ' "$work/run.replay" || fail "Enter began no new run"
   window_shown "$CAPTION" || fail "the window went with the old run"
   sleep 0.5
