@@ -491,6 +491,12 @@ case_fullscreen_toggle() {
 # ship_lost TRACE: a complete trace line without the ship's slot.
 ship_lost() { grep -v '\[1024,' "$1" 2>/dev/null | grep -q ']}$'; }
 
+# hint_shown: the screen's bottom lines hold the white text of the play-again hint.
+hint_shown() {
+  "$x_helper" grab "$work/hint.png" || return 1
+  [ "$("$x_helper" white "$work/hint.png" 0 500 800 40)" -gt 100 ]
+}
+
 # On the small level that destroys the ship: a few seconds after it is lost the hint shows;
 # Enter begins a new run in the same window (its seed in the recording), which verifies.
 case_play_again() {
@@ -498,14 +504,12 @@ case_play_again() {
   cp "$(dirname "$0")/../replays/small_levels/destruction/data/mapa.px" "$work/run/data/mapa.px"
   start_x
   start_game --windowed --seed 5 --trace "$work/trace.jsonl" --record "$work/run.replay"
-  local window white verified
+  local window verified
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the window"
   poll 30 ship_lost "$work/trace.jsonl" || fail "the ship was never lost"
-  sleep 3.5  # the hint comes a few seconds after the ship is lost
-  "$x_helper" grab "$work/hint.png" || fail "cannot grab the screen"
-  white=$("$x_helper" white "$work/hint.png" 0 500 800 40)
-  [ "$white" -gt 100 ] || fail "no play-again hint at the bottom ($white white pixels)"
+  # The hint comes a few seconds (180 passes) after the ship is lost; slower under load.
+  poll 20 hint_shown || fail "no play-again hint at the bottom"
   keep_shot play-again-hint
   xdotool windowfocus --sync "$window" && tap Return
   poll "$WAIT_S" grep -q '^# run 2 seed ' "$work/run.replay" || fail "Enter began no new run"
