@@ -32,7 +32,7 @@ constexpr int PAUSE_WAIT_MS = 25;               // a paused step sleeps this lon
 constexpr int PLAY_STEP_MS = 1000 / 60;         // a step in play lasts one frame
 constexpr int LEVEL_SHOWN_MS = 1000;            // the sound level's indicator stays this long
 constexpr int HINT_DELAY_PASSES = 3 * 60;       // the play-again hint, 3 s after the ship is lost
-constexpr int PAUSED_REDRAW_MS = 500;           // a paused picture is shown again this often
+constexpr int PAUSED_REDRAW_MS = 2000;          // ... and again this often, besides on events
 
 constexpr char PAUSED_TITLE[] = "PAUSED";
 constexpr char PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: quit";
