@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <span>
 
+#include "runtime/clock_seed.h"
 #include "runtime/numeric.h"
 #include "runtime/pixel_spans.h"
 #include "runtime/png_codec.h"
@@ -190,7 +190,7 @@ struct SoftwareRuntime::DataFile {
 SoftwareRuntime::SoftwareRuntime()
     : spans_(fastest_pixel_spans()),
       dense_sprites_(DENSE_SPRITES),
-      random_(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())) {
+      random_(clock_seed()) {
   resize_back_buffer(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT);
 }
 

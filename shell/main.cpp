@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/headless_runtime.h"
+#include "runtime/clock_seed.h"
 #include "runtime/png_codec.h"
 #include "runtime/sdl_runtime.h"
 #include "runtime/working_memory.h"
@@ -15,7 +16,10 @@
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/play_session.h"
-#include "shell/replay.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/replay_verify.h"
+#include "shell/state_digest.h"
 #include "world/level_map.h"
 
 namespace {
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
   }
   runtime::catch_stop_signals();
   auto rt = make_runtime(options);
-  const uint32_t seed = options.seed.value_or(shell::clock_seed());  // a replay records it
+  const uint32_t seed = options.seed.value_or(runtime::clock_seed());  // a replay records it
   rt->set_seed(seed);
   if (!rt->init_runtime()) {
     std::cerr << "torvane: no display can be opened (is an X server running?)\n";

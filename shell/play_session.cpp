@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "runtime/clock_seed.h"
 #include "shell/frame_loop.h"
-#include "shell/replay.h"
 
 namespace shell {
 
@@ -163,7 +163,7 @@ void begin_new_run(world::Game& game, runtime::SoftwareRuntime& rt, uint32_t see
 }
 
 uint32_t next_run_seed(uint32_t seed, bool seed_given) {
-  return seed_given ? seed * NEXT_SEED_MULTIPLIER + NEXT_SEED_INCREMENT : clock_seed();
+  return seed_given ? seed * NEXT_SEED_MULTIPLIER + NEXT_SEED_INCREMENT : runtime::clock_seed();
 }
 
 KeySet without_session_keys(const KeySet& keys) { return keys & ~session_key_mask(); }

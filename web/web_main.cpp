@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "runtime/clock_seed.h"
 #include "runtime/runtime.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
-#include "shell/replay.h"
 #include "web/pass_clock.h"
 #include "web/web_runtime.h"
 #include "world/game.h"
@@ -69,7 +69,7 @@ extern "C" {
 // cannot be used (the reason is on the console and the page).
 EMSCRIPTEN_KEEPALIVE PageRun* torvane_start(double seed) {
   auto run = std::make_unique<PageRun>();
-  run->rt.set_seed(seed < 0 ? shell::clock_seed() : static_cast<uint32_t>(seed));
+  run->rt.set_seed(seed < 0 ? runtime::clock_seed() : static_cast<uint32_t>(seed));
   if (!run->rt.init_runtime()) {
     run->rt.message_box("torvane", "no display can be opened: " + run->rt.video_error(),
                         runtime::BOX_OK);

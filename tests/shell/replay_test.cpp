@@ -1,6 +1,8 @@
 // Replays: what a recording writes reads back the same, a bad file names its line, and a
 // desync names the part of the state that differs.
-#include "shell/replay.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/state_digest.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>

@@ -1,0 +1,45 @@
+// Reading a replay back: its header, keys, window events and check lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/harness.h"
+#include "shell/replay.h"
+#include "shell/state_digest.h"
+
+namespace shell {
+
+struct ReplayCheck {
+  uint64_t pass = 0;
+  StateDigest digest;
+};
+
+struct Replay {
+  ReplayHeader header;
+  std::string version;
+  InputScript keys;
+  std::vector<std::pair<uint64_t, int32_t>> events;  // (pass, window event after it)
+  std::vector<ReplayCheck> checks;                   // in pass order, the end's last
+  bool has_end = false;
+  // The pass the replay ends after: its end line's, or its last check's when the recording
+  // was cut short.
+  uint64_t last_pass() const { return checks.empty() ? 0 : checks.back().pass; }
+};
+
+// Reads a replay; false with `error` = "FILE:LINE: what is wrong" for a file that is not a
+// replay or is malformed.
+bool load_replay(const std::string& path, Replay& replay, std::string& error);
+
+// Every run of a recording, in order (one for a recording of a single run). Each later run is
+// read as a replay of its own: the first run's header with the seed of its "# run N seed S"
+// line, then its own lines. A last run cut short before its first check line is left out.
+// False with `error` = "FILE:LINE: what is wrong", as load_replay.
+bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error);
+
+// The display answer to give start-up for a recorded display mode.
+int replay_display_answer(const Replay& replay);
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+// Recording a replay beside the run.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "runtime/runtime.h"
+#include "shell/replay.h"
+#include "world/game.h"
+
+namespace shell {
+
+// Writes a replay while the game runs: keys when they change, the window event when it
+// changes, a check line every REPLAY_CHECK_INTERVAL passes (flushed, so a killed game keeps
+// all but its last few seconds) and the end line.
+class ReplayRecorder {
+ public:
+  explicit ReplayRecorder(std::ostream& out) : out_(out) {}
+  void write_header(const ReplayHeader& header);
+  // The keys the pass saw, whether or not it completed (the pass that saw Escape is recorded).
+  void record_keys(uint64_t pass, const runtime::KeySet& keys);
+  // After a completed pass: its window event and, on every interval, the check line.
+  void record_completed_pass(uint64_t pass, const world::Game& game);
+  // The end line after the last completed pass, flushed.
+  void finish(uint64_t completed, const world::Game& game);
+  // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
+  // run's keys, events and checks follow, its passes counted from 1 again.
+  void begin_run(uint64_t run, uint32_t seed);
+
+ private:
+  std::ostream& out_;
+  runtime::KeySet keys_;
+  int32_t last_event_ = 0;
+  bool keys_written_ = false;
+};
+
+}  // namespace shell

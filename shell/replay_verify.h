@@ -1,0 +1,20 @@
+// Verifying a replay headless, pass for pass, against its own check lines.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "shell/replay.h"
+
+namespace shell {
+
+// Plays the replay headless, unpaced and silent, on the level at `level_path`, and compares
+// every check of every run (a later run begins as play again begins it: the tables of a new
+// game, the level kept, its own seed). Writes "FILE: N passes verified" ("FILE: R runs, N
+// passes verified" for several runs) to `out` and returns EXIT_OK, or writes the desync (its
+// run named when there are several) or the other level to `err` and returns EXIT_DESYNC, or
+// EXIT_USAGE for a bad file.
+int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
+                  std::ostream& err);
+
+}  // namespace shell
