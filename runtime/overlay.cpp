@@ -13,10 +13,10 @@ namespace {
 
 constexpr int TITLE_SCALE = 5;
 constexpr int TEXT_SCALE = 2;
-constexpr int LINE_GAP = 10;           // pixels between two lines of text
+constexpr int LINE_GAP = 10;  // pixels between two lines of text
 constexpr int HINT_BOTTOM_MARGIN = 60;
-constexpr int LEVEL_MARGIN = 12;       // the indicator's distance from the top right corner
-constexpr int LEVEL_STEPS = 10;        // one bar segment per tenth
+constexpr int LEVEL_MARGIN = 12;  // the indicator's distance from the top right corner
+constexpr int LEVEL_STEPS = 10;   // one bar segment per tenth
 constexpr int SEGMENT_WIDTH = 8;
 constexpr int SEGMENT_GAP = 2;
 constexpr int PANEL_PADDING = 6;
@@ -77,7 +77,8 @@ class Canvas {
 
   // The text with a one-block shadow below right, so it reads on any picture.
   void text(const Picture& font, std::string_view text, int x, int y, int scale) {
-    const std::array<std::pair<uint32_t, int>, 2> layers{{{SHADOW_COLOUR, scale}, {TEXT_COLOUR, 0}}};
+    const std::array<std::pair<uint32_t, int>, 2> layers{
+        {{SHADOW_COLOUR, scale}, {TEXT_COLOUR, 0}}};
     for (const auto& [colour, offset] : layers) {
       int pen = x + offset;
       for (size_t i = 0; i < text.size();) {

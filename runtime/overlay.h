@@ -10,10 +10,10 @@
 
 namespace runtime {
 
-constexpr int FONT_CELL_WIDTH = 6;   // the font sheet's cells: a 5 x 7 glyph and its spacing
+constexpr int FONT_CELL_WIDTH = 6;  // the font sheet's cells: a 5 x 7 glyph and its spacing
 constexpr int FONT_CELL_HEIGHT = 8;
-constexpr int FONT_COLUMNS = 16;     // cell (c, r) holds character 32 + 16 r + c
-constexpr int LEVEL_HIDDEN = -1;     // Overlay::level when no level indicator shows
+constexpr int FONT_COLUMNS = 16;  // cell (c, r) holds character 32 + 16 r + c
+constexpr int LEVEL_HIDDEN = -1;  // Overlay::level when no level indicator shows
 
 // Everything over the picture; a default Overlay shows nothing. The texts are the shell's own
 // constants (views, so that setting one allocates nothing).

@@ -298,8 +298,8 @@ void SdlRuntime::present_again() {
 void SdlRuntime::toggle_fullscreen() {
   if (screen_ == nullptr) return;
   SDL_Window* window = screen_->window;
-  const bool full = (SDL_GetWindowFlags(window) &
-                     (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  const bool full =
+      (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
   if (full) {
     SDL_SetWindowFullscreen(window, 0);
     if (windowed_bounds_.w > 0) {

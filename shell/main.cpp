@@ -227,12 +227,11 @@ int main(int argc, char** argv) {
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
     // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
-    shell::PlaySession session({.auto_pause = !options.no_auto_pause && !scripted,
-                                .volume = options.volume});
+    shell::PlaySession session(
+        {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
     session.begin(*rt);
     completed = run_frame_loop(*game, *rt, options, session, scripted ? &script : nullptr, files,
-                               recorder ? &*recorder : nullptr, seed,
-                               watched ? &*watched : nullptr)
+                               recorder ? &*recorder : nullptr, seed, watched ? &*watched : nullptr)
                     .completed;
   }
   if (recorder) recorder->finish(completed, *game);

@@ -18,9 +18,15 @@ constexpr uint32_t NEXT_SEED_MULTIPLIER = 1664525u;  // a full-period 32-bit LCG
 constexpr uint32_t NEXT_SEED_INCREMENT = 1013904223u;
 
 constexpr int SESSION_KEYS[] = {
-    runtime::SCAN_P,          runtime::SCAN_ENTER,        runtime::SCAN_KEYPAD_ENTER,
-    runtime::SCAN_M,          runtime::SCAN_MINUS,        runtime::SCAN_EQUALS,
-    runtime::SCAN_KEYPAD_MINUS, runtime::SCAN_KEYPAD_PLUS, runtime::SCAN_F11,
+    runtime::SCAN_P,
+    runtime::SCAN_ENTER,
+    runtime::SCAN_KEYPAD_ENTER,
+    runtime::SCAN_M,
+    runtime::SCAN_MINUS,
+    runtime::SCAN_EQUALS,
+    runtime::SCAN_KEYPAD_MINUS,
+    runtime::SCAN_KEYPAD_PLUS,
+    runtime::SCAN_F11,
     runtime::SCAN_PAD_START,
 };
 

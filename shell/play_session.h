@@ -26,13 +26,13 @@ enum class SessionStep {
   QUIT,     // end the game (close request or Escape while paused)
 };
 
-constexpr int VOLUME_STEP = 10;                 // - and + move the sound level by a tenth
+constexpr int VOLUME_STEP = 10;  // - and + move the sound level by a tenth
 constexpr int FULL_VOLUME = 100;
-constexpr int PAUSE_WAIT_MS = 25;               // a paused step sleeps this long for events
-constexpr int PLAY_STEP_MS = 1000 / 60;         // a step in play lasts one frame
-constexpr int LEVEL_SHOWN_MS = 1000;            // the sound level's indicator stays this long
-constexpr int HINT_DELAY_PASSES = 3 * 60;       // the play-again hint, 3 s after the ship is lost
-constexpr int PAUSED_REDRAW_MS = 2000;          // ... and again this often, besides on events
+constexpr int PAUSE_WAIT_MS = 25;          // a paused step sleeps this long for events
+constexpr int PLAY_STEP_MS = 1000 / 60;    // a step in play lasts one frame
+constexpr int LEVEL_SHOWN_MS = 1000;       // the sound level's indicator stays this long
+constexpr int HINT_DELAY_PASSES = 3 * 60;  // the play-again hint, 3 s after the ship is lost
+constexpr int PAUSED_REDRAW_MS = 2000;     // ... and again this often, besides on events
 
 constexpr char PAUSED_TITLE[] = "PAUSED";
 constexpr char PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: quit";
@@ -40,8 +40,8 @@ constexpr char PAUSED_MORE_KEYS[] = "- +: sound \u00b7 M: mute \u00b7 F11: full 
 constexpr char PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 Esc: quit";
 
 struct SessionChoices {
-  bool auto_pause = true;      // pause when the window loses the input focus
-  int volume = FULL_VOLUME;    // the sound level at start, percent
+  bool auto_pause = true;    // pause when the window loses the input focus
+  int volume = FULL_VOLUME;  // the sound level at start, percent
 };
 
 class PlaySession {
@@ -75,11 +75,11 @@ class PlaySession {
   bool muted_ = false;
   bool paused_ = false;
   bool had_focus_ = false;
-  runtime::KeySet held_;      // the session's keys held at the last step
-  int level_shown_ms_ = 0;    // how long the sound level's indicator still shows
-  int lost_passes_ = 0;       // passes since the ship was lost
-  int since_redraw_ms_ = 0;   // while paused: time since the picture was last shown
-  runtime::Overlay shown_;    // what the runtime was last told to show
+  runtime::KeySet held_;     // the session's keys held at the last step
+  int level_shown_ms_ = 0;   // how long the sound level's indicator still shows
+  int lost_passes_ = 0;      // passes since the ship was lost
+  int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown
+  runtime::Overlay shown_;   // what the runtime was last told to show
 };
 
 // A new run in the same window: the tables of a fresh start (the level map kept), the random

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <optional>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 namespace shell {
 
@@ -199,9 +199,8 @@ bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::s
     const size_t begin = starts[r].line + 1;
     const size_t end = r + 1 < starts.size() ? starts[r + 1].line : lines.size();
     if (!runs.back().has_end) {
-      error = path + ":" + std::to_string(starts[r].line + 1) + ": run " +
-              std::to_string(r + 2) + " begins before the end line of run " +
-              std::to_string(r + 1);
+      error = path + ":" + std::to_string(starts[r].line + 1) + ": run " + std::to_string(r + 2) +
+              " begins before the end line of run " + std::to_string(r + 1);
       return false;
     }
     const bool last = r + 1 == starts.size();

@@ -41,7 +41,8 @@ std::optional<Desync> verify_run(Replay& replay, world::Game& game, runtime::Run
       if (replay.checks[next_check].pass != pass) continue;
       const StateDigest played = digest_state(game, pass);
       const StateDigest& recorded = replay.checks[next_check].digest;
-      if (played.whole != recorded.whole) return Desync{pass, describe_difference(recorded, played)};
+      if (played.whole != recorded.whole)
+        return Desync{pass, describe_difference(recorded, played)};
       ++next_check;
     }
   }

@@ -1,12 +1,13 @@
 // Pause and play again in the real binary, driven by scripts: a paused run is the run it would
 // have been without the pause (state, trace, picture and recording), and a new run is a fresh
 // start with the next seed.
+#include "shell/play_session.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "e2e/e2e_support.h"
-#include "shell/play_session.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(MultiRunReplay, EveryRunIsRecordedInOneFileAndVerifies) {
-  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
-                                           "--seed", "9"});
+  const auto session =
+      scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
   ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::string replay = recording(session);
   const std::string second_seed = std::to_string(shell::next_run_seed(9, true));
@@ -142,8 +143,8 @@ TEST(MultiRunReplay, EveryRunIsRecordedInOneFileAndVerifies) {
 }
 
 TEST(MultiRunReplay, ADesyncNamesItsRunAndPass) {
-  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
-                                           "--seed", "9"});
+  const auto session =
+      scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
   const std::string replay = recording(session);
   const auto second = verify_text(replaced(replay, "\n18 SPACE\n", "\n18 W SPACE\n"));
   EXPECT_EQ(second.exit_code, 1);
@@ -162,8 +163,8 @@ TEST(MultiRunReplay, ADesyncNamesItsRunAndPass) {
 
 // Watching shows the runs one after another and ends where the session ended.
 TEST(MultiRunReplay, WatchingShowsEveryRunInTurn) {
-  const auto session = scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES),
-                                           "--seed", "9"});
+  const auto session =
+      scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
   const auto watched = run_game({.args = {"--replay", "run.replay"},
                                  .dump = true,
                                  .files = {{"run.replay", recording(session)}}});

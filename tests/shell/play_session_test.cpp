@@ -132,10 +132,14 @@ TEST_F(PlaySessionTest, SoundKeysStepTheMixersLevelAndShowIt) {
     int mixer_level;
   };
   const Case cases[] = {
-      {runtime::SCAN_MINUS, 90, false, 90},       {runtime::SCAN_KEYPAD_MINUS, 80, false, 80},
-      {runtime::SCAN_M, 80, true, 0},             {runtime::SCAN_M, 80, false, 80},
-      {runtime::SCAN_EQUALS, 90, false, 90},      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100},
-      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100}, {runtime::SCAN_M, 100, true, 0},
+      {runtime::SCAN_MINUS, 90, false, 90},
+      {runtime::SCAN_KEYPAD_MINUS, 80, false, 80},
+      {runtime::SCAN_M, 80, true, 0},
+      {runtime::SCAN_M, 80, false, 80},
+      {runtime::SCAN_EQUALS, 90, false, 90},
+      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100},
+      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100},
+      {runtime::SCAN_M, 100, true, 0},
       {runtime::SCAN_MINUS, 90, false, 90},  // a step unmutes
   };
   for (const Case& c : cases) {
