@@ -305,11 +305,26 @@ void AudioMixer::advance(int frames) {
   }
 }
 
+void AudioMixer::set_master_level(int percent) { master_level_ = std::clamp(percent, 0, PERCENT); }
+
+void AudioMixer::start_over() {
+  for (Instance& instance : instances_) instance = Instance{};
+  for (auto& [id, m] : musics_) {
+    seek_music(id, 0);
+    m->playing = true;
+  }
+}
+
 void AudioMixer::mix_chunk(int16_t* out, int frames) {
   const int samples = frames * MIX_CHANNELS;
   std::fill_n(accumulator_.begin(), samples, 0);
   for (Instance& instance : instances_) play_instance(instance, frames, accumulator_.data());
   for (auto& [id, m] : musics_) play_music_chunk(*m, frames, accumulator_.data());
+  if (master_level_ != PERCENT) {
+    for (int i = 0; i < samples; ++i) {
+      accumulator_[i] = static_cast<int32_t>(int64_t{accumulator_[i]} * master_level_ / PERCENT);
+    }
+  }
   limit(out, frames);
 }
 

@@ -55,6 +55,15 @@ class AudioMixer {
   // Jumps to a time in ms (0 = the start); a song that had ended can play again.
   void seek_music(int id, int ms);
 
+  // ---- the master level (the play session's sound keys) and a new run ----
+  // Everything mixed is scaled to `percent` (clamped to 0..100) before the limiter, so the
+  // music and the effects keep their balance; 0 is silence.
+  void set_master_level(int percent);
+  int master_level() const { return master_level_; }
+  // Every sound instance stops and every module goes back to its start and plays, as after
+  // start-up (a new run in the same window).
+  void start_over();
+
   // No device will ever play this mixer's output (headless, muted): songs loaded from now on
   // are rendered the cheapest way, which moves them on exactly as a heard song moves.
   void play_unheard() { heard_ = false; }
@@ -108,6 +117,7 @@ class AudioMixer {
   std::unordered_map<int, std::unique_ptr<Music>> musics_;
   std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
   bool heard_ = true;        // a device plays what mix() gives
+  int master_level_ = 100;   // percent of everything mixed
   float limit_gain_ = 1.0f;  // the limiter's gain now, 1 when the mix is quiet
   float attack_step_;        // how far the gain moves toward a lower need per frame
   float release_step_;       // how far it moves back up per frame

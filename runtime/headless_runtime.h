@@ -27,8 +27,25 @@ class HeadlessRuntime : public SoftwareRuntime {
   int wait_window_event(int) override { return 0; }
   int window_event() override { return 0; }
 
+  // The play session's comforts, with nothing to show or hear: each is kept, for tests to see.
+  void pause_audio(bool paused) override { audio_paused_ = paused; }
+  void present_again() override { ++presented_again_; }
+  void toggle_fullscreen() override { fullscreen_shown_ = !fullscreen_shown_; }
+  bool has_input_focus() override { return input_focus_; }
+  bool audio_paused() const { return audio_paused_; }
+  int presented_again() const { return presented_again_; }
+  bool fullscreen_shown() const { return fullscreen_shown_; }
+  // As if the player moved to another window (false) or back (true).
+  void set_input_focus(bool focus) { input_focus_ = focus; }
+
  protected:
   KeySet read_keyboard() override { return {}; }  // no keyboard: every key up
+
+ private:
+  bool audio_paused_ = false;
+  int presented_again_ = 0;
+  bool fullscreen_shown_ = false;
+  bool input_focus_ = true;
 };
 
 }  // namespace runtime

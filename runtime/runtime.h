@@ -15,6 +15,8 @@
 
 namespace runtime {
 
+struct Overlay;  // runtime/overlay.h
+
 // ---- codes the game passes and receives ---------------------------------------------------
 
 constexpr int SPRITE_ALPHA = 8;    // sprite mode: keep per-pixel alpha
@@ -54,6 +56,20 @@ constexpr int SCAN_S = 31;
 constexpr int SCAN_D = 32;
 constexpr int SCAN_SPACE = 57;
 constexpr int SCAN_CODES = 256;
+// Keys the rules never read; the play session takes them (pause, play again, sound, display).
+constexpr int SCAN_MINUS = 12;
+constexpr int SCAN_EQUALS = 13;  // the main row's + (unshifted)
+constexpr int SCAN_P = 25;
+constexpr int SCAN_ENTER = 28;
+constexpr int SCAN_M = 50;
+constexpr int SCAN_LEFT_ALT = 56;
+constexpr int SCAN_KEYPAD_MINUS = 74;
+constexpr int SCAN_KEYPAD_PLUS = 78;
+constexpr int SCAN_F11 = 87;
+constexpr int SCAN_KEYPAD_ENTER = 128 + 28;
+constexpr int SCAN_RIGHT_ALT = 128 + 56;
+// The pad's Start button: no key of a keyboard has this code (set 1 leaves E0 7F unused).
+constexpr int SCAN_PAD_START = 128 + 127;
 
 constexpr int MUSIC_END_POSITION = 255;  // music_position once past the last order
 
@@ -190,6 +206,35 @@ class Runtime {
   // ---- utilities ----
   // Uniform integer in [min, max], both included; max when min > max. One draw per call.
   virtual int random_between(int min, int max) = 0;
+
+  // ---- the play session's comforts: pause, play again, sound level, display ----
+  // None of these is ever called from a pass of the rules; shell/play_session.cpp calls each
+  // between passes. The defaults do nothing, for runtimes without a device.
+  // On entering (true) and leaving (false) the pause: the sound effects and the music stop
+  // where they are and go on from there.
+  virtual void pause_audio(bool paused) { (void)paused; }
+  // When the player steps the sound level or mutes: everything heard at `percent` (0..100) of
+  // its own level, the mix's balance of music and effects kept; muted hears nothing.
+  virtual void set_master_volume(int percent, bool muted) { (void)percent, (void)muted; }
+  // When a new run begins: every sound stops and the music starts again from its beginning,
+  // as after start-up. Nothing is logged in pass_log: no pass asked for it.
+  virtual void start_audio_over() {}
+  // Whenever what is shown over the picture changes: from the next presentation on, the
+  // picture is shown with `overlay` over it. The back buffer itself never changes.
+  virtual void set_overlay(const Overlay& overlay) { (void)overlay; }
+  // Once, after start-up: the font sheet the overlay's texts are drawn in. False when it cannot
+  // be read (the overlays then show without their texts).
+  virtual bool load_overlay_font(const std::string& path) { (void)path; return false; }
+  // While paused, each time the picture must be shown again (the overlay changed, the window
+  // was uncovered): presents the last picture with the overlay, without pacing and without
+  // moving the music on.
+  virtual void present_again() {}
+  // Alt+Enter or F11: the window becomes the desktop's full screen, or full screen becomes a
+  // window. Only how the picture is shown changes; the game's display_mode stays.
+  virtual void toggle_fullscreen() {}
+  // Once per loop iteration: true while the game's window or screen has the input focus (a
+  // runtime without a window always has it). The session pauses when it is lost.
+  virtual bool has_input_focus() { return true; }
 
   // ---- for the harness ----
   virtual const Picture& back_buffer() const = 0;

@@ -36,6 +36,7 @@ KeySet keys_from_pad(const PadState& pad) {
   keys[SCAN_SPACE] = pad.south;
   keys[SCAN_E] = pad.east || pad.west;
   keys[SCAN_ESCAPE] = pad.back;
+  keys[SCAN_PAD_START] = pad.start;
   return keys;
 }
 
@@ -103,6 +104,7 @@ PadState Gamepad::read_state() const {
   state.east = button(SDL_CONTROLLER_BUTTON_B);
   state.west = button(SDL_CONTROLLER_BUTTON_X);
   state.back = button(SDL_CONTROLLER_BUTTON_BACK);
+  state.start = button(SDL_CONTROLLER_BUTTON_START);
   return state;
 }
 

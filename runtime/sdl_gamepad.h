@@ -1,7 +1,8 @@
 // A game controller as the keyboard the game knows: the first pad plugged in (at start or
 // later) holds W/A/S/D with its D-pad or left stick, Space with the south button, E with the
-// east or west button and Escape with Back. Mappings come from SDL's own list, from
-// SDL_GAMECONTROLLERCONFIG and from the player's gamecontrollerdb.txt.
+// east or west button and Escape with Back; Start holds SCAN_PAD_START, the play session's
+// pause and play again. Mappings come from SDL's own list, from SDL_GAMECONTROLLERCONFIG and
+// from the player's gamecontrollerdb.txt.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -21,6 +22,7 @@ struct PadState {
   int stick_x = 0;  // left stick, -32768 (left) .. 32767 (right)
   int stick_y = 0;  // -32768 (up) .. 32767 (down)
   bool south = false, east = false, west = false, back = false;
+  bool start = false;  // the play session's pause and play again, never a key of the rules
 };
 
 // The keys a pad state holds.

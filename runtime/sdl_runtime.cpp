@@ -292,8 +292,54 @@ void SdlRuntime::set_frame_rate(int fps) {
 void SdlRuntime::flip_buffers() {
   if (fullscreen_.window != nullptr) pump_system_messages();
   if (screen_visible()) present();
-  if (audio_device_ == 0) advance_silent_audio();
+  if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
   if (paced_) hold_frame();
+}
+
+void SdlRuntime::present_again() {
+  if (fullscreen_.window != nullptr) pump_system_messages();
+  if (screen_visible()) present();
+}
+
+void SdlRuntime::toggle_fullscreen() {
+  if (screen_ == nullptr) return;
+  SDL_Window* window = screen_->window;
+  const bool full =
+      (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  if (full) {
+    SDL_SetWindowFullscreen(window, 0);
+    if (windowed_bounds_.w > 0) {
+      SDL_SetWindowSize(window, windowed_bounds_.w, windowed_bounds_.h);
+      SDL_SetWindowPosition(window, windowed_bounds_.x, windowed_bounds_.y);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+  } else {
+    SDL_GetWindowPosition(window, &windowed_bounds_.x, &windowed_bounds_.y);
+    SDL_GetWindowSize(window, &windowed_bounds_.w, &windowed_bounds_.h);
+    // Made as large as the screen first (a full-screen window ignores a new size): without a
+    // window manager to make it full screen, it still covers the whole desktop, as
+    // --desktop-fullscreen's window does.
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &desktop) == 0) {
+      SDL_SetWindowPosition(window, desktop.x, desktop.y);
+      SDL_SetWindowSize(window, desktop.w, desktop.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(SDL_DISABLE);
+  }
+  // The picture now fills the new drawable, scaled by a whole factor and centred; the
+  // exclusive full screen's fixed logical size no longer applies to a window.
+  screen_->scaled = true;
+  SDL_RenderSetLogicalSize(screen_->renderer, 0, 0);
+}
+
+bool SdlRuntime::has_input_focus() {
+  return screen_ != nullptr && SDL_GetKeyboardFocus() == screen_->window;
+}
+
+void SdlRuntime::pause_audio(bool paused) {
+  audio_paused_ = paused;
+  if (audio_device_ != 0) SDL_PauseAudioDevice(audio_device_, paused ? 1 : 0);
 }
 
 void SdlRuntime::pump_system_messages() {
@@ -310,8 +356,16 @@ bool SdlRuntime::screen_visible() const {
   return (SDL_GetWindowFlags(screen_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
+// The back buffer as the rules drew it, or a copy of it with the overlay over it: the overlay
+// never reaches the back buffer.
+const Picture& SdlRuntime::shown_picture() {
+  if (overlay().empty()) return back_buffer();
+  compose_overlay(back_buffer(), overlay(), overlay_font(), composed_);
+  return composed_;
+}
+
 void SdlRuntime::present() {
-  const Picture& buffer = back_buffer();
+  const Picture& buffer = shown_picture();
   if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
   SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(),
                     buffer.width * static_cast<int>(sizeof(uint32_t)));

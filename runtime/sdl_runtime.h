@@ -55,6 +55,12 @@ class SdlRuntime : public SoftwareRuntime {
   int wait_window_event(int ms) override;
   int window_event() override;
 
+  // The play session's comforts (see runtime.h).
+  void pause_audio(bool paused) override;
+  void present_again() override;
+  void toggle_fullscreen() override;
+  bool has_input_focus() override;
+
   // Why init_runtime found no display (SDL's own words), for the program's message.
   const std::string& video_error() const { return video_error_; }
   // Why the display opened at start-up shows no picture (no window, renderer or texture), in
@@ -92,6 +98,7 @@ class SdlRuntime : public SoftwareRuntime {
   bool screen_visible() const;
   void present();
   void advance_silent_audio();
+  const Picture& shown_picture();
   void hold_frame();
 
   bool paced_;
@@ -107,6 +114,9 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_Texture* texture_ = nullptr;
   SDL_Rect screen_rect_{};
   SDL_AudioDeviceID audio_device_ = 0;
+  bool audio_paused_ = false;
+  Picture composed_;           // the back buffer with the overlay over it, when there is one
+  SDL_Rect windowed_bounds_{};  // where the window was before the full-screen toggle
   FramePacer pacer_;
 };
 

@@ -453,6 +453,20 @@ class SoftwareRuntime::AudioLock {
   SoftwareRuntime& rt_;
 };
 
+void SoftwareRuntime::set_master_volume(int percent, bool muted) {
+  AudioLock lock(*this);
+  mixer_.set_master_level(muted ? 0 : percent);
+}
+
+void SoftwareRuntime::start_audio_over() {
+  AudioLock lock(*this);
+  mixer_.start_over();
+}
+
+bool SoftwareRuntime::load_overlay_font(const std::string& path) {
+  return read_png(path, overlay_font_);
+}
+
 int SoftwareRuntime::load_sound(int id, const std::string& path) {
   AudioLock lock(*this);
   return mixer_.load_sound(id, path);

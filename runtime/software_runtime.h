@@ -12,6 +12,7 @@
 
 #include "runtime/audio_mixer.h"
 #include "runtime/dirty_tiles.h"
+#include "runtime/overlay.h"
 #include "runtime/pixel_spans.h"
 #include "runtime/runtime.h"
 
@@ -53,6 +54,15 @@ class SoftwareRuntime : public Runtime {
   void play_music(int id) override;
   int music_position(int id) override;
   int music_loaded(int id) override;
+
+  // ---- the play session's comforts (see runtime.h); both backends share these ----
+  void set_master_volume(int percent, bool muted) override;
+  void start_audio_over() override;
+  void set_overlay(const Overlay& overlay) override { overlay_ = overlay; }
+  bool load_overlay_font(const std::string& path) override;
+  // What is shown over the picture now, and the font it is drawn in (tests look at them).
+  const Overlay& overlay() const { return overlay_; }
+  const Picture& overlay_font() const { return overlay_font_; }
 
   // ---- the level file (start-up) ----
   int open_data_file(int number, const std::string& path) override;
@@ -117,6 +127,8 @@ class SoftwareRuntime : public Runtime {
   std::unordered_map<int, std::unique_ptr<DataFile>> data_files_;
   std::mt19937 random_;
   AudioMixer mixer_;
+  Overlay overlay_;
+  Picture overlay_font_;
 };
 
 }  // namespace runtime

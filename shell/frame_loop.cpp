@@ -2,6 +2,10 @@
 // per line. The order of the rules lives here and nowhere else.
 #include "shell/frame_loop.h"
 
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
 #include "gameplay/ambient.h"
 #include "gameplay/collisions.h"
 #include "gameplay/enemy_fire.h"
@@ -100,6 +104,27 @@ void build_tables(Game& game, Runtime& rt) {
   game.playfield_height = world::PLAYFIELD_HEIGHT;
   game.key_latch = world::KeyLatch{};
   world::init_entity_table(game);
+}
+
+void build_new_game_tables(Game& game) {
+  // Every byte but the level map's back to the zero a new Game value starts from; in place,
+  // as a whole Game is too large for a temporary on a small stack (the page's).
+  static_assert(std::is_standard_layout_v<Game> && std::is_trivially_copyable_v<Game>);
+  const int32_t display_mode = game.display_mode;
+  auto* bytes = reinterpret_cast<unsigned char*>(&game);
+  const size_t map_begin = offsetof(Game, level_map);
+  const size_t map_end = map_begin + sizeof(world::LevelMap);
+  std::memset(bytes, 0, map_begin);
+  std::memset(bytes + map_end, 0, sizeof(Game) - map_end);
+  // Then build_tables' steps in their order, the level file's left out.
+  world::init_player_stats(game);
+  gameplay::init_scroll_counters(game);
+  game.exhaust_counter = 0;
+  game.playfield_width = world::PLAYFIELD_WIDTH;
+  game.playfield_height = world::PLAYFIELD_HEIGHT;
+  game.key_latch = world::KeyLatch{};
+  world::init_entity_table(game);
+  game.display_mode = display_mode;
 }
 
 bool run_frame_pass(Game& game, Runtime& rt) {

@@ -17,6 +17,11 @@ bool start_up(world::Game& game, runtime::Runtime& rt, int display_answer = ASK_
 // scroll counters, the level map read from its file, the key latches and the entity table.
 void build_tables(world::Game& game, runtime::Runtime& rt);
 
+// The tables of a new game in the same window (play again): every field as a fresh start
+// leaves it, but the level map read at start-up stays as it is (the rules never write it, and
+// the file is not read again) and so does the display mode chosen then.
+void build_new_game_tables(world::Game& game);
+
 // One pass of the frame loop. False when the player quits (close request or Escape); nothing
 // of the pass runs after the exit test.
 bool run_frame_pass(world::Game& game, runtime::Runtime& rt);

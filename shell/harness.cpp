@@ -23,20 +23,35 @@ struct NamedKey {
   const char* name;
   int code;
 };
+// The rules' keys first (a recording names only these and codes), then the play session's.
 constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},         {"A", runtime::SCAN_A},
                                    {"S", runtime::SCAN_S},         {"D", runtime::SCAN_D},
                                    {"E", runtime::SCAN_E},         {"SPACE", runtime::SCAN_SPACE},
                                    {"ESCAPE", runtime::SCAN_ESCAPE}};
+constexpr NamedKey SESSION_KEY_NAMES[] = {
+    {"P", runtime::SCAN_P},          {"ENTER", runtime::SCAN_ENTER},
+    {"M", runtime::SCAN_M},          {"MINUS", runtime::SCAN_MINUS},
+    {"PLUS", runtime::SCAN_EQUALS},  {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
+    {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS}, {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
+    {"F11", runtime::SCAN_F11},      {"ALT", runtime::SCAN_LEFT_ALT},
+    {"START", runtime::SCAN_PAD_START}};
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
+constexpr char KNOWN_KEYS[] =
+    "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, or "
+    "1..255";
+
 // A key of a script line: a name or a scan code 1..255; -1 when it is neither.
 int key_code(const std::string& word) {
   const std::string name = upper(word);
   for (const NamedKey& key : NAMED_KEYS) {
+    if (name == key.name) return key.code;
+  }
+  for (const NamedKey& key : SESSION_KEY_NAMES) {
     if (name == key.name) return key.code;
   }
   if (word.empty() || word.size() > 3) return -1;
@@ -163,6 +178,11 @@ int parse_command_line(int argc, char** argv, Options& options) {
       ->excludes(windowed)
       ->excludes(headless);
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
+  app.add_flag("--no-auto-pause", options.no_auto_pause,
+               "Keep playing when the window loses the input focus (P still pauses)");
+  app.add_option("--volume", options.volume,
+                 "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
+      ->check(CLI::Range(0, 100));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -223,7 +243,7 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
                                              std::to_string(last_pass));
     while (words >> word) {
       const int code = key_code(word);
-      if (code < 0) return fail("unknown key '" + word + "' (W A S D E SPACE ESCAPE or 1..255)");
+      if (code < 0) return fail("unknown key '" + word + "' (" + KNOWN_KEYS + ")");
       entry.keys.set(static_cast<size_t>(code));
     }
     last_pass = entry.pass;

@@ -39,6 +39,8 @@ struct Options {
   int scale = 1;                    // the window's picture, every game pixel a scale x scale block
   bool desktop_fullscreen = false;  // as --fullscreen, at the desktop's resolution, scaled
   bool no_gamepad = false;
+  bool no_auto_pause = false;  // keep playing when the window loses the input focus
+  int volume = 100;            // the sound level at start, percent of the mix's own
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once
@@ -50,7 +52,9 @@ int display_answer(const Options& options);
 
 // ---- input scripts ----
 // "PASS KEY KEY ...": from pass PASS on (1-based, strictly increasing) exactly these keys
-// are down, until the next line. '#' starts a comment; blank lines are skipped.
+// are down, until the next line. '#' starts a comment; blank lines are skipped. PASS counts
+// iterations of the frame loop: without a pause each one is a pass of the rules; a paused
+// iteration runs none, so a script can pause (P), wait, and resume (P again).
 struct ScriptLine {
   uint64_t pass;
   runtime::KeySet keys;
@@ -67,6 +71,8 @@ class InputScript {
   bool parse(const std::string& text, const std::string& name, std::string& error);
   // The keys down in the given pass (1-based). Passes are asked for in increasing order.
   const runtime::KeySet& keys_for(uint64_t pass);
+  // True once every line has been taken: the keys stay as they are from here on.
+  bool ended() const { return next_ == lines_.size(); }
 
  private:
   std::vector<ScriptLine> lines_;

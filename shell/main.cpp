@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "runtime/clock_seed.h"
 #include "runtime/png_codec.h"
@@ -12,6 +13,7 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/play_session.h"
 #include "shell/replay_read.h"
 #include "shell/replay_record.h"
 #include "shell/replay_verify.h"
@@ -50,27 +52,77 @@ bool can_write_at_exit(const std::string& path, const char* option) {
   return writable;
 }
 
-// The frame loop with the harness around each pass: scripted keys in, replay and trace out.
-uint64_t run_frame_loop(world::Game& game, runtime::Runtime& rt, const Options& options,
-                        shell::InputScript* script, HarnessFiles& files,
-                        shell::ReplayRecorder* recorder) {
+// What the loop has played so far.
+struct Progress {
+  uint64_t run = 1;        // runs begun in this window (play again begins another)
+  uint64_t completed = 0;  // passes of the current run completed
+  uint64_t total = 0;      // passes completed over all runs (--frames counts these)
+};
+
+// A replay being watched: its runs one after another, each with its own keys.
+struct Watched {
+  std::vector<shell::Replay>& runs;
+  size_t run = 0;                // index of the run being shown
+  uint64_t first_iteration = 1;  // the loop iteration of its first pass
+};
+
+// The frame loop with the play session stepping before each pass and the harness around it:
+// scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
+Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
+                        shell::PlaySession& session, shell::InputScript* script,
+                        HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed,
+                        Watched* watched) {
   std::string trace_line;
-  uint64_t completed = 0;
-  for (uint64_t pass = 1;; ++pass) {
-    if (script) rt.set_scripted_keys(script->keys_for(pass));
+  Progress progress;
+  for (uint64_t iteration = 1;; ++iteration) {
+    // A watched run shown to its last pass: the next one begins as play again begins it.
+    while (watched && watched->run + 1 < watched->runs.size() &&
+           progress.completed == watched->runs[watched->run].last_pass()) {
+      shell::Replay& next = watched->runs[++watched->run];
+      seed = next.header.seed;
+      shell::begin_new_run(game, rt, seed);
+      session.run_started(rt);
+      ++progress.run;
+      progress.completed = 0;
+      if (recorder) recorder->begin_run(progress.run, seed);
+      script = &next.keys;
+      watched->first_iteration = iteration;
+    }
+    if (script) {
+      const uint64_t first = watched ? watched->first_iteration : 1;
+      rt.set_scripted_keys(script->keys_for(iteration - first + 1));
+    }
+    const shell::SessionStep step = session.step(game, rt);
+    if (step == shell::SessionStep::QUIT) break;
+    if (step == shell::SessionStep::PAUSED) {
+      if (script && script->ended()) break;  // nothing left in the script can resume it
+      continue;
+    }
+    if (step == shell::SessionStep::NEW_RUN) {
+      if (recorder) recorder->finish(progress.completed, game);
+      seed = shell::next_run_seed(seed, options.seed.has_value());
+      shell::begin_new_run(game, rt, seed);
+      session.run_started(rt);
+      ++progress.run;
+      progress.completed = 0;
+      if (recorder) recorder->begin_run(progress.run, seed);
+      continue;
+    }
+    const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (recorder) recorder->record_keys(pass, rt.keyboard_snapshot());
+    if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
     if (!go_on) break;
-    completed = pass;
+    progress.completed = pass;
+    ++progress.total;
     if (recorder) recorder->record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
     }
-    if (options.frames && completed == *options.frames) break;
+    if (options.frames && progress.total == *options.frames) break;
   }
-  return completed;
+  return progress;
 }
 
 // Closes the files written during the run; false when either could not be written in full
@@ -122,22 +174,26 @@ int main(int argc, char** argv) {
   }
 
   shell::InputScript script;
-  shell::Replay replay;
+  std::vector<shell::Replay> replay_runs;
   std::string error;
   if (!options.input.empty() && !script.load(options.input, error)) {
     std::cerr << "torvane: " << error << "\n";
     return shell::EXIT_USAGE;
   }
   if (!options.replay.empty()) {
-    if (!shell::load_replay(options.replay, replay, error)) {
+    if (!shell::load_replay_runs(options.replay, replay_runs, error)) {
       std::cerr << "torvane: " << error << "\n";
       return shell::EXIT_USAGE;
     }
-    // Its seed and keys; it quits after its last pass as Escape would.
-    options.seed = replay.header.seed;
-    options.frames = std::min(options.frames.value_or(replay.last_pass()), replay.last_pass());
-    script = replay.keys;
+    // Its seed and keys; it quits after its last run's last pass as Escape would.
+    uint64_t passes = 0;
+    for (const shell::Replay& run : replay_runs) passes += run.last_pass();
+    options.seed = replay_runs.front().header.seed;
+    options.frames = std::min(options.frames.value_or(passes), passes);
+    script = replay_runs.front().keys;
   }
+  std::optional<Watched> watched;
+  if (!replay_runs.empty()) watched.emplace(Watched{replay_runs});
   HarnessFiles files;
   if (!open_output(files.record, options.record, "--record") ||
       !open_output(files.trace, options.trace, "--trace") ||
@@ -149,7 +205,7 @@ int main(int argc, char** argv) {
   // The level's hash for a recording or a replay, taken before start-up creates a missing file.
   const bool hash_needed = files.record.is_open() || !options.replay.empty();
   const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
-  if (!options.replay.empty() && level_hash != replay.header.level_hash) {
+  if (!options.replay.empty() && level_hash != replay_runs.front().header.level_hash) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
   runtime::catch_stop_signals();
@@ -180,8 +236,13 @@ int main(int argc, char** argv) {
   const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
-    completed = run_frame_loop(*game, *rt, options, scripted ? &script : nullptr, files,
-                               recorder ? &*recorder : nullptr);
+    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
+    shell::PlaySession session(
+        {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
+    session.begin(*rt);
+    completed = run_frame_loop(*game, *rt, options, session, scripted ? &script : nullptr, files,
+                               recorder ? &*recorder : nullptr, seed, watched ? &*watched : nullptr)
+                    .completed;
   }
   if (recorder) recorder->finish(completed, *game);
   const bool run_files_written = close_run_files(files, options);

@@ -33,6 +33,12 @@ struct Replay {
 // replay or is malformed.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
+// Every run of a recording, in order (one for a recording of a single run). Each later run is
+// read as a replay of its own: the first run's header with the seed of its "# run N seed S"
+// line, then its own lines. A last run cut short before its first check line is left out.
+// False with `error` = "FILE:LINE: what is wrong", as load_replay.
+bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error);
+
 // The display answer to give start-up for a recorded display mode.
 int replay_display_answer(const Replay& replay);
 

@@ -38,4 +38,12 @@ void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
   out_.flush();
 }
 
+void ReplayRecorder::begin_run(uint64_t run, uint32_t seed) {
+  out_ << "# run " << run << " seed " << seed << '\n';
+  out_.flush();
+  keys_ = runtime::KeySet{};
+  keys_written_ = false;
+  last_event_ = 0;  // a new game's
+}
+
 }  // namespace shell

@@ -23,6 +23,9 @@ class ReplayRecorder {
   void record_completed_pass(uint64_t pass, const world::Game& game);
   // The end line after the last completed pass, flushed.
   void finish(uint64_t completed, const world::Game& game);
+  // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
+  // run's keys, events and checks follow, its passes counted from 1 again.
+  void begin_run(uint64_t run, uint32_t seed);
 
  private:
   std::ostream& out_;

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "shell/replay.h"
 #include "shell/replay_read.h"
@@ -10,9 +11,11 @@
 namespace shell {
 
 // Plays the replay headless, unpaced and silent, on the level at `level_path`, and compares
-// every part of every check. Writes "FILE: N passes verified" to `out` and returns EXIT_OK, or
-// writes the desync or the other level to `err` and returns EXIT_DESYNC, or EXIT_USAGE for a
-// bad file.
+// every check of every run (a later run begins as play again begins it: the tables of a new
+// game, the level kept, its own seed). Writes "FILE: N passes verified" ("FILE: R runs, N
+// passes verified" for several runs) to `out` and returns EXIT_OK, or writes the desync (its
+// run named when there are several) or the other level to `err` and returns EXIT_DESYNC, or
+// EXIT_USAGE for a bad file.
 int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
                   std::ostream& err);
 
@@ -22,5 +25,9 @@ int verify_replay(const std::string& path, const std::string& level_path, std::o
 // the run never completes, out of order or before the run fails.
 int verify_loaded_replay(const std::string& name, Replay replay, const std::string& level_path,
                          std::ostream& out, std::ostream& err);
+
+// The same for every run of a recording already read, in order.
+int verify_loaded_runs(const std::string& name, std::vector<Replay> runs,
+                       const std::string& level_path, std::ostream& out, std::ostream& err);
 
 }  // namespace shell

@@ -20,7 +20,8 @@ using e2e::RunOptions;
 
 constexpr int PASSES = 300;
 const std::vector<std::string> PICTURES = {"img/tile_4_32.png", "img/cooli2.png",
-                                           "img/life_bar.png", "img/life_bar2.png"};
+                                           "img/life_bar.png", "img/life_bar2.png",
+                                           "img/font.png"};
 const std::vector<std::string> SOUNDS = {
     "sound/Explosion1.ogg",    "sound/Laser_Shoot.ogg", "sound/Explosion4.ogg",
     "sound/Laser_Shoot19.ogg", "sound/bonus.ogg",       "sound/bonus_up.ogg",

@@ -41,9 +41,15 @@ TEST(InputScript, BadLinesNameFileAndLine) {
       {"0 W\n", "s.txt:1: '0' is not a pass number (1 or more)"},
       {"4 W\n4 A\n", "s.txt:2: pass 4 does not come after pass 4"},
       {"5 W\n# c\n2 A\n", "s.txt:3: pass 2 does not come after pass 5"},
-      {"1 JUMP\n", "s.txt:1: unknown key 'JUMP' (W A S D E SPACE ESCAPE or 1..255)"},
-      {"1 256\n", "s.txt:1: unknown key '256' (W A S D E SPACE ESCAPE or 1..255)"},
-      {"1 0\n", "s.txt:1: unknown key '0' (W A S D E SPACE ESCAPE or 1..255)"},
+      {"1 JUMP\n", "s.txt:1: unknown key 'JUMP' ("
+                   "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 "
+                   "ALT START, or 1..255)"},
+      {"1 256\n", "s.txt:1: unknown key '256' ("
+                   "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 "
+                   "ALT START, or 1..255)"},
+      {"1 0\n", "s.txt:1: unknown key '0' ("
+                   "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 "
+                   "ALT START, or 1..255)"},
   };
   for (const Case& c : cases) {
     shell::InputScript script;

@@ -53,6 +53,7 @@ TEST(PadKeys, EachControlHoldsItsKey) {
       {"east button", pad_with([](PadState& p) { p.east = true; }), {SCAN_E}},
       {"west button", pad_with([](PadState& p) { p.west = true; }), {SCAN_E}},
       {"back", pad_with([](PadState& p) { p.back = true; }), {SCAN_ESCAPE}},
+      {"start", pad_with([](PadState& p) { p.start = true; }), {SCAN_PAD_START}},
   };
   for (const PadCase& c : cases) {
     KeySet expected;

@@ -219,7 +219,8 @@ case_screenshot() {
 case_keyboard() {
   prepare_run_folder
   start_x
-  start_game --windowed --record "$work/keys.txt"
+  # Played on without the focus: this case looks at the keys then, not at the pause.
+  start_game --windowed --no-auto-pause --record "$work/keys.txt"
   local window
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the window"
@@ -429,6 +430,129 @@ case_stop_signals_at_question() {
     poll "$WAIT_S" question_gone || fail "the question is still shown after SIG$signal"
   done
   return 0
+}
+
+# ---- pause, play again, full-screen toggle ------------------------------------------------
+
+# file_size FILE: its size in bytes, 0 while it does not exist.
+file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
+# passes_stand_still TRACE: nothing is added to the trace for a second (no pass runs).
+passes_stand_still() {
+  local before
+  before=$(file_size "$1")
+  sleep 1
+  [ "$(file_size "$1")" = "$before" ]
+}
+
+passes_run() {
+  local before
+  before=$(file_size "$1")
+  sleep 1
+  [ "$(file_size "$1")" -gt "$before" ]
+}
+
+# tap KEY: the player presses KEY (or a chord, alt+Return) for a tenth of a second: the game
+# reads the keyboard once a pass, so a press must outlast a pass to be seen.
+tap() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
+# keep_shot NAME: with WINDOW_TEST_KEEP set, the screen as the player sees it now is kept.
+keep_shot() {
+  [ -n "${WINDOW_TEST_KEEP:-}" ] || return 0
+  mkdir -p "$WINDOW_TEST_KEEP"
+  "$x_helper" grab "$WINDOW_TEST_KEEP/$1.png"
+}
+
+# Another window takes the focus: the game pauses by itself (the trace stops growing) and the
+# screen shows the pause overlay (its white texts in the middle of the picture); coming back
+# does not resume it, P does.
+case_pause_on_focus_loss() {
+  prepare_run_folder
+  start_x
+  start_game --windowed --seed 3 --trace "$work/trace.jsonl"
+  local window white
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game does not run"
+  "$x_helper" unfocus
+  sleep 0.3  # the next iteration sees the focus gone
+  passes_stand_still "$work/trace.jsonl" || fail "passes ran after the focus was lost"
+  "$x_helper" grab "$work/paused.png" || fail "cannot grab the screen"
+  white=$("$x_helper" white "$work/paused.png" 0 150 800 300)
+  [ "$white" -gt 1000 ] || fail "no pause overlay on the screen ($white white pixels)"
+  keep_shot pause-overlay
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window again"
+  passes_stand_still "$work/trace.jsonl" || fail "the focus coming back resumed the game"
+  tap p
+  passes_run "$work/trace.jsonl" || fail "P did not resume the game"
+  white=$("$x_helper" grab "$work/playing.png" && "$x_helper" white "$work/playing.png" 0 150 800 300)
+  [ "$white" -lt 1000 ] || fail "the overlay stayed after resuming ($white white pixels)"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+}
+
+# window_size_is WINDOW WxH
+window_size_is() { [ "$(window_info "$1" Width)x$(window_info "$1" Height)" = "$2" ]; }
+
+# Alt+Enter and F11 turn the window into the whole screen and back; the game plays on.
+case_fullscreen_toggle() {
+  prepare_run_folder
+  start_x 1024x768
+  start_game --windowed --seed 2 --trace "$work/trace.jsonl"
+  local window keys
+  window=$(await_window "$CAPTION") || exit 1
+  for keys in alt+Return F11; do
+    xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+    tap "$keys"
+    poll "$WAIT_S" window_size_is "$window" 1024x768 ||
+      fail "$keys: the window is $(window_info "$window" Width)x$(window_info "$window" Height), not the screen"
+    keep_shot "toggled-$keys"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the full screen"
+    tap "$keys"
+    poll "$WAIT_S" window_size_is "$window" 800x576 || fail "$keys: not back to the 800x576 window"
+  done
+  passes_run "$work/trace.jsonl" || fail "the game stopped"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+}
+
+# ship_lost TRACE: a complete trace line without the ship's slot.
+ship_lost() { grep -v '\[1024,' "$1" 2>/dev/null | grep -q ']}$'; }
+
+# hint_shown: the screen's bottom lines hold the white text of the play-again hint.
+hint_shown() {
+  "$x_helper" grab "$work/hint.png" || return 1
+  [ "$("$x_helper" white "$work/hint.png" 0 500 800 40)" -gt 100 ]
+}
+
+# On the small level that destroys the ship: a few seconds after it is lost the hint shows;
+# Enter begins a new run in the same window (its seed in the recording), which verifies.
+case_play_again() {
+  prepare_run_folder empty_level
+  cp "$(dirname "$0")/../replays/small_levels/destruction/data/mapa.px" "$work/run/data/mapa.px"
+  start_x
+  start_game --windowed --seed 5 --trace "$work/trace.jsonl" --record "$work/run.replay"
+  local window verified
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll 30 ship_lost "$work/trace.jsonl" || fail "the ship was never lost"
+  # The hint comes a few seconds (180 passes) after the ship is lost; slower under load.
+  poll 20 hint_shown || fail "no play-again hint at the bottom"
+  keep_shot play-again-hint
+  xdotool windowfocus --sync "$window" && tap Return
+  poll "$WAIT_S" grep -q '^# run 2 seed ' "$work/run.replay" || fail "Enter began no new run"
+  window_shown "$CAPTION" || fail "the window went with the old run"
+  sleep 0.5
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(grep -c '^{"frame":1,' "$work/trace.jsonl")" = 2 ] || fail "the trace does not show two runs"
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
+    fail "verify: $verified"
+  echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.

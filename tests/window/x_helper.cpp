@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
-               "       compare SCREEN.png GAME.png X Y [SCALE [black-around]]\n");
+               "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
+               "       grab OUT.png | white SCREEN.png X Y W H\n");
   return 2;
 }
 
@@ -157,6 +159,26 @@ int compare(const std::string& screen_path, const std::string& game_path, int le
   return coloured > 0 && same * 10 >= coloured * 9 && mixed_blocks == 0 && lit == 0 ? 0 : 1;
 }
 
+// The screen as it is now: what the player sees, overlays included.
+int grab(Display* display, const std::string& path) {
+  runtime::Picture screen;
+  return grab_screen(display, screen) && runtime::write_png(path, screen) ? 0 : 1;
+}
+
+// Prints how many pure white pixels the rectangle of the picture holds (the overlay's texts).
+int count_white(const std::string& path, int left, int top, int width, int height) {
+  runtime::Picture screen;
+  if (!runtime::read_png(path, screen)) return 2;
+  long white = 0;
+  for (int y = std::max(top, 0); y < std::min(top + height, screen.height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + width, screen.width); ++x) {
+      if ((screen.at(x, y) & RGB_MASK) == RGB_MASK) ++white;
+    }
+  }
+  std::printf("%ld\n", white);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +190,11 @@ int main(int argc, char** argv) {
     const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
     return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), scale, black_around);
   }
+  if (command == "white") {
+    if (argc != 7) return usage();
+    return count_white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                       std::atoi(argv[6]));
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "x_helper: cannot open the display\n");
@@ -178,6 +205,8 @@ int main(int argc, char** argv) {
     result = close_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (command == "unfocus" && argc == 2) {
     result = take_focus_away(display);
+  } else if (command == "grab" && argc == 3) {
+    result = grab(display, argv[2]);
   } else if (command == "watch" && argc == 4) {
     result = watch_window(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)), argv[3]);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/overlay.h"
 #include "runtime/png_codec.h"
 
 namespace {
@@ -112,6 +113,32 @@ TEST(BuiltSheets, PicturesHaveTheSizesTheGameCuts) {
     const runtime::Picture picture = built(file.name);
     EXPECT_EQ(picture.width, file.width) << file.name;
     EXPECT_EQ(picture.height, file.height) << file.name;
+  }
+}
+
+// The overlay font as the overlays cut it: 6 x 8 cells, 16 to a row, every character from '!'
+// to '_' and the middle dot drawn (white, opaque), the space empty, the glyphs' last column
+// and row left as spacing.
+TEST(BuiltSheets, TheOverlayFontHasEveryGlyphTheOverlaysDraw) {
+  const runtime::Picture font = built("font.png");
+  ASSERT_EQ(font.width, 16 * runtime::FONT_CELL_WIDTH);
+  ASSERT_EQ(font.height, 5 * runtime::FONT_CELL_HEIGHT);
+  const auto lit = [&font](int cell, bool spacing_only) {
+    const int x0 = (cell % 16) * runtime::FONT_CELL_WIDTH;
+    const int y0 = (cell / 16) * runtime::FONT_CELL_HEIGHT;
+    int count = 0;
+    for (int y = 0; y < runtime::FONT_CELL_HEIGHT; ++y) {
+      for (int x = 0; x < runtime::FONT_CELL_WIDTH; ++x) {
+        const bool spacing = x == runtime::FONT_CELL_WIDTH - 1 || y == runtime::FONT_CELL_HEIGHT - 1;
+        if (spacing == spacing_only && (font.at(x0 + x, y0 + y) >> 24) != 0) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(lit(0, false), 0);  // the space
+  for (int cell = 1; cell <= 64; ++cell) {
+    EXPECT_GT(lit(cell, false), 0) << "character " << 32 + cell;
+    EXPECT_EQ(lit(cell, true), 0) << "character " << 32 + cell;
   }
 }
 

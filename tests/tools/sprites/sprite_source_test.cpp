@@ -187,7 +187,7 @@ TEST(SpriteSource, SheetMistakesNameTheLine) {
 
 TEST(SpriteSource, TheGamesSourcesLoad) {
   const SpriteSource source = load_sources(SPRITE_SOURCE_DIR);
-  EXPECT_EQ(source.sheets.size(), 4u);
+  EXPECT_EQ(source.sheets.size(), 5u);  // with the overlay font
   EXPECT_FALSE(source.cells.empty());
 }
 

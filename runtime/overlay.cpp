@@ -1,0 +1,167 @@
+// The overlay composed over a copy of the picture: dimming, texts in the bitmap font, and the
+// sound level's bar.
+#include "runtime/overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace runtime {
+
+namespace {
+
+constexpr int TITLE_SCALE = 5;
+constexpr int TEXT_SCALE = 2;
+constexpr int LINE_GAP = 10;  // pixels between two lines of text
+constexpr int HINT_BOTTOM_MARGIN = 60;
+constexpr int LEVEL_MARGIN = 12;  // the indicator's distance from the top right corner
+constexpr int LEVEL_STEPS = 10;   // one bar segment per tenth
+constexpr int SEGMENT_WIDTH = 8;
+constexpr int SEGMENT_GAP = 2;
+constexpr int PANEL_PADDING = 6;
+constexpr uint32_t OPAQUE = 0xFF000000u;
+constexpr uint32_t TEXT_COLOUR = 0xFFFFFFFFu;
+constexpr uint32_t SHADOW_COLOUR = 0xFF000000u;
+constexpr uint32_t LIT_SEGMENT = 0xFF60D0FFu;
+constexpr uint32_t DARK_SEGMENT = 0xFF304050u;
+constexpr uint32_t PANEL_COLOUR = 0xFF101820u;
+constexpr int FIRST_CHARACTER = 32;
+constexpr int LAST_CHARACTER = 95;  // the sheet holds capitals only: lower case is drawn raised
+constexpr int MIDDLE_DOT_CELL = 64;
+constexpr unsigned char UTF8_LEAD_C2 = 0xC2;
+constexpr unsigned char UTF8_MIDDLE_DOT = 0xB7;
+
+// Half each channel: the dimmed picture behind the pause texts.
+uint32_t dim(uint32_t pixel) { return OPAQUE | ((pixel >> 1) & 0x007F7F7Fu); }
+
+// The font cell of the character at text[i]; `used` is how many bytes it took.
+int glyph_cell(std::string_view text, size_t i, size_t& used) {
+  used = 1;
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c == UTF8_LEAD_C2 && i + 1 < text.size() &&
+      static_cast<unsigned char>(text[i + 1]) == UTF8_MIDDLE_DOT) {
+    used = 2;
+    return MIDDLE_DOT_CELL;
+  }
+  int code = c;
+  if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  if (code < FIRST_CHARACTER || code > LAST_CHARACTER) code = '?';
+  return code - FIRST_CHARACTER;
+}
+
+class Canvas {
+ public:
+  explicit Canvas(Picture& picture) : p_(picture) {}
+
+  void fill(int x, int y, int w, int h, uint32_t colour) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, p_.width);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, p_.height);
+    for (int row = y0; row < y1; ++row) {
+      uint32_t* line = p_.pixels.data() + static_cast<size_t>(row) * p_.width;
+      std::fill(line + x0, line + x1, colour);
+    }
+  }
+
+  void glyph(const Picture& font, int cell, int x, int y, int scale, uint32_t colour) {
+    const int cx = (cell % FONT_COLUMNS) * FONT_CELL_WIDTH;
+    const int cy = (cell / FONT_COLUMNS) * FONT_CELL_HEIGHT;
+    if (cx + FONT_CELL_WIDTH > font.width || cy + FONT_CELL_HEIGHT > font.height) return;
+    for (int gy = 0; gy < FONT_CELL_HEIGHT; ++gy) {
+      for (int gx = 0; gx < FONT_CELL_WIDTH; ++gx) {
+        if ((font.at(cx + gx, cy + gy) >> 24) == 0) continue;
+        fill(x + gx * scale, y + gy * scale, scale, scale, colour);
+      }
+    }
+  }
+
+  // The text with a one-block shadow below right, so it reads on any picture.
+  void text(const Picture& font, std::string_view text, int x, int y, int scale) {
+    const std::array<std::pair<uint32_t, int>, 2> layers{
+        {{SHADOW_COLOUR, scale}, {TEXT_COLOUR, 0}}};
+    for (const auto& [colour, offset] : layers) {
+      int pen = x + offset;
+      for (size_t i = 0; i < text.size();) {
+        size_t used = 1;
+        glyph(font, glyph_cell(text, i, used), pen, y + offset, scale, colour);
+        pen += FONT_CELL_WIDTH * scale;
+        i += used;
+      }
+    }
+  }
+
+  void centred_text(const Picture& font, std::string_view line, int y, int scale) {
+    text(font, line, (p_.width - text_width(line, scale)) / 2, y, scale);
+  }
+
+  int width() const { return p_.width; }
+  int height() const { return p_.height; }
+
+ private:
+  Picture& p_;
+};
+
+// "MUTE" or the level as a number, then a bar of ten segments, in a panel at the top right.
+void draw_level(Canvas& canvas, const Picture& font, int level, bool muted) {
+  std::array<char, 16> words{};
+  if (muted) {
+    std::snprintf(words.data(), words.size(), "MUTE");
+  } else {
+    std::snprintf(words.data(), words.size(), "SOUND %3d%%", level);
+  }
+  const std::string_view label(words.data());
+  constexpr int bar_width = LEVEL_STEPS * (SEGMENT_WIDTH + SEGMENT_GAP);
+  const int label_width = text_width("SOUND 100%", TEXT_SCALE);
+  const int text_height = FONT_CELL_HEIGHT * TEXT_SCALE;
+  const int panel_w = label_width + SEGMENT_GAP * 4 + bar_width + 2 * PANEL_PADDING;
+  const int panel_h = text_height + 2 * PANEL_PADDING;
+  const int x = canvas.width() - LEVEL_MARGIN - panel_w;
+  const int y = LEVEL_MARGIN;
+  canvas.fill(x, y, panel_w, panel_h, PANEL_COLOUR);
+  canvas.text(font, label, x + PANEL_PADDING, y + PANEL_PADDING, TEXT_SCALE);
+  const int lit = muted ? 0 : (level * LEVEL_STEPS + 50) / 100;
+  const int bar_x = x + PANEL_PADDING + label_width + SEGMENT_GAP * 4;
+  for (int i = 0; i < LEVEL_STEPS; ++i) {
+    canvas.fill(bar_x + i * (SEGMENT_WIDTH + SEGMENT_GAP), y + PANEL_PADDING, SEGMENT_WIDTH,
+                text_height - TEXT_SCALE, i < lit ? LIT_SEGMENT : DARK_SEGMENT);
+  }
+}
+
+}  // namespace
+
+int text_width(std::string_view text, int scale) {
+  int cells = 0;
+  for (size_t i = 0; i < text.size(); ++cells) {
+    size_t used = 1;
+    glyph_cell(text, i, used);
+    i += used;
+  }
+  return cells * FONT_CELL_WIDTH * scale;
+}
+
+void compose_overlay(const Picture& picture, const Overlay& overlay, const Picture& font,
+                     Picture& out) {
+  out.width = picture.width;
+  out.height = picture.height;
+  out.pixels.resize(picture.pixels.size());  // keeps its storage once large enough
+  if (overlay.dimmed) {
+    std::transform(picture.pixels.begin(), picture.pixels.end(), out.pixels.begin(), dim);
+  } else {
+    std::copy(picture.pixels.begin(), picture.pixels.end(), out.pixels.begin());
+  }
+  Canvas canvas(out);
+  const int title_height = FONT_CELL_HEIGHT * TITLE_SCALE;
+  const int line_height = FONT_CELL_HEIGHT * TEXT_SCALE + LINE_GAP;
+  int y = (out.height - title_height) / 2 - line_height;
+  if (!overlay.title.empty()) canvas.centred_text(font, overlay.title, y, TITLE_SCALE);
+  y += title_height + 2 * LINE_GAP;
+  if (!overlay.keys_line.empty()) canvas.centred_text(font, overlay.keys_line, y, TEXT_SCALE);
+  y += line_height;
+  if (!overlay.keys_line2.empty()) canvas.centred_text(font, overlay.keys_line2, y, TEXT_SCALE);
+  if (!overlay.hint.empty()) {
+    canvas.centred_text(font, overlay.hint, out.height - HINT_BOTTOM_MARGIN, TEXT_SCALE);
+  }
+  if (overlay.level != LEVEL_HIDDEN) draw_level(canvas, font, overlay.level, overlay.muted);
+}
+
+}  // namespace runtime

@@ -1,0 +1,45 @@
+// What the shell shows over the game's picture when it is presented (the pause screen, the
+// play-again hint, the sound level), and how it is put together. None of it is ever drawn into
+// the back buffer the rules draw into: screenshots, traces and golden pictures never see it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+constexpr int FONT_CELL_WIDTH = 6;  // the font sheet's cells: a 5 x 7 glyph and its spacing
+constexpr int FONT_CELL_HEIGHT = 8;
+constexpr int FONT_COLUMNS = 16;  // cell (c, r) holds character 32 + 16 r + c
+constexpr int LEVEL_HIDDEN = -1;  // Overlay::level when no level indicator shows
+
+// Everything over the picture; a default Overlay shows nothing. The texts are the shell's own
+// constants (views, so that setting one allocates nothing).
+struct Overlay {
+  bool dimmed = false;          // the picture darkened behind the texts (pause)
+  std::string_view title;       // large, centred (PAUSED)
+  std::string_view keys_line;   // under the title
+  std::string_view keys_line2;  // under that
+  std::string_view hint;        // near the bottom (the play-again hint)
+  int level = LEVEL_HIDDEN;     // sound level in percent shown at the top right, or hidden
+  bool muted = false;           // the indicator reads MUTE instead of the level
+
+  bool empty() const {
+    return !dimmed && title.empty() && keys_line.empty() && keys_line2.empty() && hint.empty() &&
+           level == LEVEL_HIDDEN;
+  }
+  bool operator==(const Overlay&) const = default;
+};
+
+// `out` becomes `picture` with the overlay over it, in the font of the font sheet (an empty
+// font draws no text). `out` keeps its pixels' storage from call to call: once it has the
+// picture's size, composing allocates nothing.
+void compose_overlay(const Picture& picture, const Overlay& overlay, const Picture& font,
+                     Picture& out);
+
+// The width in pixels of a text drawn at `scale` (every font pixel a scale x scale block).
+int text_width(std::string_view text, int scale);
+
+}  // namespace runtime

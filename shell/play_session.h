@@ -1,0 +1,97 @@
+// The play session: what the player can do around the rules, between their passes. Pause and
+// resume (P, the pad's Start, by itself when the window loses the focus), play again after the
+// ship is lost (Enter, Start), the sound level (- + M), the full-screen toggle (Alt+Enter, F11),
+// and what is shown over the picture for them. The rules never see any of it: a paused loop
+// iteration runs no pass, and a new run starts from the tables of a fresh start.
+//
+// One step per loop iteration, before any pass; the native loop (shell/main.cpp) and the page's
+// animation frame (web/web_main.cpp) both drive it. No SDL here: the platform is reached only
+// through runtime::Runtime.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/overlay.h"
+#include "runtime/runtime.h"
+#include "runtime/software_runtime.h"
+#include "world/game.h"
+
+namespace shell {
+
+// What the loop does after a step.
+enum class SessionStep {
+  PASS,     // run one pass of the rules
+  PAUSED,   // run none: the game is paused (the step has already waited a little)
+  NEW_RUN,  // begin a new run (begin_new_run), then step again
+  QUIT,     // end the game (close request or Escape while paused)
+};
+
+constexpr int VOLUME_STEP = 10;  // - and + move the sound level by a tenth
+constexpr int FULL_VOLUME = 100;
+constexpr int PAUSE_WAIT_MS = 25;          // a paused step sleeps this long for events
+constexpr int PLAY_STEP_MS = 1000 / 60;    // a step in play lasts one frame
+constexpr int LEVEL_SHOWN_MS = 1000;       // the sound level's indicator stays this long
+constexpr int HINT_DELAY_PASSES = 3 * 60;  // the play-again hint, 3 s after the ship is lost
+constexpr int PAUSED_REDRAW_MS = 2000;     // ... and again this often, besides on events
+
+constexpr char PAUSED_TITLE[] = "PAUSED";
+constexpr char PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: quit";
+constexpr char PAUSED_MORE_KEYS[] = "- +: sound \u00b7 M: mute \u00b7 F11: full screen";
+constexpr char PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 Esc: quit";
+
+struct SessionChoices {
+  bool auto_pause = true;    // pause when the window loses the input focus
+  int volume = FULL_VOLUME;  // the sound level at start, percent
+};
+
+class PlaySession {
+ public:
+  explicit PlaySession(const SessionChoices& choices);
+
+  // Once, after start-up: the chosen sound level takes effect and the overlay font is read.
+  void begin(runtime::Runtime& rt);
+  // Once per loop iteration, before any pass (scripted keys, if any, already set): reads the
+  // keys and the focus, steps pause / play again / sound / display, tells the runtime what to
+  // show over the picture, and says what the loop does. A paused step first waits up to
+  // PAUSE_WAIT_MS for window events, so that a paused game sleeps; a close request quits.
+  SessionStep step(const world::Game& game, runtime::Runtime& rt);
+  // After the loop has begun the new run a NEW_RUN step asked for.
+  void run_started(runtime::Runtime& rt);
+
+  bool paused() const { return paused_; }
+  int volume() const { return volume_; }
+  bool muted() const { return muted_; }
+  bool hint_shown() const { return lost_passes_ >= HINT_DELAY_PASSES; }
+  const runtime::Overlay& overlay() const { return shown_; }
+
+ private:
+  void set_paused(bool paused, runtime::Runtime& rt);
+  void step_sound(const runtime::KeySet& pressed, runtime::Runtime& rt);
+  runtime::Overlay wanted_overlay() const;
+  void show(runtime::Runtime& rt, bool redraw);
+
+  bool auto_pause_;
+  int volume_;
+  bool muted_ = false;
+  bool paused_ = false;
+  bool had_focus_ = false;
+  runtime::KeySet held_;     // the session's keys held at the last step
+  int level_shown_ms_ = 0;   // how long the sound level's indicator still shows
+  int lost_passes_ = 0;      // passes since the ship was lost
+  int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown
+  runtime::Overlay shown_;   // what the runtime was last told to show
+};
+
+// A new run in the same window: the tables of a fresh start (the level map kept), the random
+// draws seeded with `seed`, every sound stopped and the music from its start.
+void begin_new_run(world::Game& game, runtime::SoftwareRuntime& rt, uint32_t seed);
+
+// The seed of the run after one played with `seed`: with --seed a fixed function of it, so a
+// scripted session repeats run for run; without, drawn from the clock.
+uint32_t next_run_seed(uint32_t seed, bool seed_given);
+
+// The keys the session takes, cleared: what a recording keeps of a snapshot, so that a paused
+// or restarted run records what an uninterrupted one would.
+runtime::KeySet without_session_keys(const runtime::KeySet& keys);
+
+}  // namespace shell

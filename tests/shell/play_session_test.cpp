@@ -1,0 +1,223 @@
+// The play session step by step on the headless runtime: pause by key and by focus, play again,
+// the sound level's keys, the display toggle, and what it asks the runtime to show.
+#include "shell/play_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "runtime/headless_runtime.h"
+#include "shell/frame_loop.h"
+
+namespace {
+
+using runtime::KeySet;
+using shell::PlaySession;
+using shell::SessionStep;
+
+KeySet keys(std::initializer_list<int> codes) {
+  KeySet set;
+  for (int code : codes) set.set(static_cast<size_t>(code));
+  return set;
+}
+
+class PlaySessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    shell::build_new_game_tables(*game);
+    game->display_mode = runtime::ANSWER_YES;
+  }
+  // One step with these keys held.
+  SessionStep step(std::initializer_list<int> held = {}) {
+    rt.set_scripted_keys(keys(held));
+    return session.step(*game, rt);
+  }
+  // A press: the keys down for one step, then up for one; the first step's answer.
+  SessionStep press(std::initializer_list<int> codes) {
+    const SessionStep first = step(codes);
+    step();
+    return first;
+  }
+  void lose_ship() { game->entity_table[world::PLAYER_SLOT].kind = world::KIND_FREE; }
+
+  std::unique_ptr<world::Game> game = std::make_unique<world::Game>();
+  runtime::HeadlessRuntime rt;
+  PlaySession session{{}};
+};
+
+TEST_F(PlaySessionTest, PPausesAndResumesAndTheAudioFollows) {
+  EXPECT_EQ(step(), SessionStep::PASS);
+  EXPECT_EQ(step({runtime::SCAN_P}), SessionStep::PAUSED);
+  EXPECT_TRUE(rt.audio_paused());
+  EXPECT_EQ(step({runtime::SCAN_P}), SessionStep::PAUSED);  // still held: no second press
+  EXPECT_EQ(step(), SessionStep::PAUSED);
+  EXPECT_EQ(step({runtime::SCAN_P}), SessionStep::PASS);
+  EXPECT_FALSE(rt.audio_paused());
+}
+
+TEST_F(PlaySessionTest, ThePadsStartPausesInPlayAndPlaysAgainOnceTheShipIsLost) {
+  EXPECT_EQ(press({runtime::SCAN_PAD_START}), SessionStep::PAUSED);
+  EXPECT_EQ(press({runtime::SCAN_PAD_START}), SessionStep::PASS);
+  lose_ship();
+  EXPECT_EQ(press({runtime::SCAN_PAD_START}), SessionStep::NEW_RUN);
+}
+
+TEST_F(PlaySessionTest, EnterPlaysAgainOnlyOnThePauseOrOnceTheShipIsLost) {
+  struct Case {
+    bool paused;
+    bool lost;
+    int key;
+    SessionStep expected;
+  };
+  const Case cases[] = {
+      {false, false, runtime::SCAN_ENTER, SessionStep::PASS},
+      {true, false, runtime::SCAN_ENTER, SessionStep::NEW_RUN},
+      {false, true, runtime::SCAN_ENTER, SessionStep::NEW_RUN},
+      {false, true, runtime::SCAN_KEYPAD_ENTER, SessionStep::NEW_RUN},
+      {true, true, runtime::SCAN_KEYPAD_ENTER, SessionStep::NEW_RUN},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PlaySession fresh{{}};
+    runtime::HeadlessRuntime fresh_rt;
+    const auto one = [&](std::initializer_list<int> held) {
+      fresh_rt.set_scripted_keys(keys(held));
+      return fresh.step(*game, fresh_rt);
+    };
+    if (c.lost) lose_ship();
+    if (c.paused) {
+      one({runtime::SCAN_P});
+      one({});
+    }
+    EXPECT_EQ(one({c.key}), c.expected) << c.paused << c.lost << c.key;
+    EXPECT_FALSE(fresh.paused());  // a new run, or play going on, is never paused
+    if (c.expected == SessionStep::NEW_RUN) {
+      EXPECT_FALSE(fresh_rt.audio_paused());
+    }
+  }
+}
+
+TEST_F(PlaySessionTest, LosingTheFocusPausesAndOnlyThePlayerResumes) {
+  EXPECT_EQ(step(), SessionStep::PASS);
+  rt.set_input_focus(false);
+  EXPECT_EQ(step(), SessionStep::PAUSED);
+  rt.set_input_focus(true);
+  EXPECT_EQ(step(), SessionStep::PAUSED);  // back in the window: still paused
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PASS);
+}
+
+TEST_F(PlaySessionTest, WithoutAutoPauseTheFocusChangesNothing) {
+  PlaySession steady{{.auto_pause = false}};
+  rt.set_scripted_keys({});
+  EXPECT_EQ(steady.step(*game, rt), SessionStep::PASS);
+  rt.set_input_focus(false);
+  EXPECT_EQ(steady.step(*game, rt), SessionStep::PASS);
+}
+
+TEST_F(PlaySessionTest, EscapeQuitsWhilePausedAndIsTheRulesBusinessInPlay) {
+  EXPECT_EQ(step({runtime::SCAN_ESCAPE}), SessionStep::PASS);  // the pass sees it and quits
+  press({runtime::SCAN_P});
+  EXPECT_EQ(step({runtime::SCAN_ESCAPE}), SessionStep::QUIT);
+}
+
+// - and + step by tenths (main row and keypad) within 0..100, M mutes and unmutes; the mixer
+// takes the level, and the indicator shows it for about a second of passes.
+TEST_F(PlaySessionTest, SoundKeysStepTheMixersLevelAndShowIt) {
+  struct Case {
+    int key;
+    int volume;
+    bool muted;
+    int mixer_level;
+  };
+  const Case cases[] = {
+      {runtime::SCAN_MINUS, 90, false, 90},
+      {runtime::SCAN_KEYPAD_MINUS, 80, false, 80},
+      {runtime::SCAN_M, 80, true, 0},
+      {runtime::SCAN_M, 80, false, 80},
+      {runtime::SCAN_EQUALS, 90, false, 90},
+      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100},
+      {runtime::SCAN_KEYPAD_PLUS, 100, false, 100},
+      {runtime::SCAN_M, 100, true, 0},
+      {runtime::SCAN_MINUS, 90, false, 90},  // a step unmutes
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(press({c.key}), SessionStep::PASS);
+    EXPECT_EQ(session.volume(), c.volume) << c.key;
+    EXPECT_EQ(session.muted(), c.muted) << c.key;
+    EXPECT_EQ(rt.mixer().master_level(), c.mixer_level) << c.key;
+    EXPECT_EQ(rt.overlay().level, c.volume);
+    EXPECT_EQ(rt.overlay().muted, c.muted);
+  }
+  for (int i = 0; i < shell::LEVEL_SHOWN_MS / shell::PLAY_STEP_MS; ++i) step();
+  EXPECT_EQ(rt.overlay().level, runtime::LEVEL_HIDDEN);
+  for (int percent = 0; percent <= 100; percent += 10) {
+    PlaySession quiet{{.volume = percent}};
+    quiet.begin(rt);
+    EXPECT_EQ(rt.mixer().master_level(), percent);
+  }
+}
+
+TEST_F(PlaySessionTest, AltEnterAndF11ToggleTheDisplayAndNeverPlayAgain) {
+  lose_ship();
+  EXPECT_EQ(press({runtime::SCAN_F11}), SessionStep::PASS);
+  EXPECT_TRUE(rt.fullscreen_shown());
+  EXPECT_EQ(press({runtime::SCAN_LEFT_ALT, runtime::SCAN_ENTER}), SessionStep::PASS);
+  EXPECT_FALSE(rt.fullscreen_shown());
+  EXPECT_EQ(press({runtime::SCAN_RIGHT_ALT, runtime::SCAN_KEYPAD_ENTER}), SessionStep::PASS);
+  EXPECT_TRUE(rt.fullscreen_shown());
+}
+
+TEST_F(PlaySessionTest, ThePauseOverlayIsShownAtOnceAndNeverDrawnIntoThePicture) {
+  rt.open_windowed_screen(1, 0, 0, 80, 60);
+  const std::vector<uint32_t> before = rt.back_buffer().pixels;
+  press({runtime::SCAN_P});
+  EXPECT_TRUE(rt.overlay().dimmed);
+  EXPECT_EQ(rt.overlay().title, shell::PAUSED_TITLE);
+  EXPECT_EQ(rt.overlay().keys_line, shell::PAUSED_KEYS);
+  EXPECT_GE(rt.presented_again(), 1);  // the paused picture shows without waiting for a pass
+  EXPECT_EQ(rt.back_buffer().pixels, before);
+  press({runtime::SCAN_P});
+  EXPECT_TRUE(rt.overlay().empty());
+}
+
+TEST_F(PlaySessionTest, TheHintComesAFewSecondsAfterTheShipIsLostAndGoesWithTheNewRun) {
+  lose_ship();
+  for (int i = 1; i < shell::HINT_DELAY_PASSES; ++i) step();
+  EXPECT_TRUE(rt.overlay().hint.empty());
+  step();
+  EXPECT_EQ(rt.overlay().hint, shell::PLAY_AGAIN_HINT);
+  EXPECT_EQ(press({runtime::SCAN_ENTER}), SessionStep::NEW_RUN);
+  shell::build_new_game_tables(*game);
+  session.run_started(rt);
+  EXPECT_TRUE(rt.overlay().empty());
+}
+
+TEST(NextRunSeed, AGivenSeedLeadsToAFixedSequence) {
+  EXPECT_EQ(shell::next_run_seed(0, true), 1013904223u);
+  EXPECT_EQ(shell::next_run_seed(9, true), 9u * 1664525u + 1013904223u);
+  EXPECT_NE(shell::next_run_seed(9, true), 9u);
+}
+
+TEST(NewGameTables, AreAFreshStartsWithTheLevelMapAndDisplayModeKept) {
+  auto fresh = std::make_unique<world::Game>();
+  shell::build_new_game_tables(*fresh);
+  auto played = std::make_unique<world::Game>();
+  shell::build_new_game_tables(*played);
+  played->level_map.at(3, 4).kind = world::KIND_STRIKER;
+  played->display_mode = runtime::ANSWER_NO;
+  played->scroll_position = 123.0f;
+  played->player_stats.bomb_count = 0;
+  played->entity_table[7].kind = world::KIND_EFFECT;
+  played->fire_cooldown = 4;
+  played->last_event = 99;
+  shell::build_new_game_tables(*played);
+  EXPECT_EQ(played->level_map.at(3, 4).kind, world::KIND_STRIKER);
+  EXPECT_EQ(played->display_mode, runtime::ANSWER_NO);
+  played->level_map = fresh->level_map;
+  played->display_mode = fresh->display_mode;
+  EXPECT_EQ(std::memcmp(played.get(), fresh.get(), sizeof(world::Game)), 0);
+}
+
+}  // namespace
