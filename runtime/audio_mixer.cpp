@@ -146,7 +146,7 @@ AudioMixer::~AudioMixer() = default;
 // ---- sound effects ---------------------------------------------------------------------------
 
 // The file as the mixer keeps it, 16-bit stereo; nothing for a file that cannot be used.
-std::optional<std::vector<int16_t>> AudioMixer::decode_sound(const std::string& path) {
+AudioMixer::Samples AudioMixer::decode_sound(const std::string& path) {
   std::vector<float> stereo;
   if (!decode_vorbis(path, stereo)) return std::nullopt;
   std::vector<int16_t> samples(stereo.size());
@@ -158,8 +158,7 @@ void AudioMixer::decode_ahead(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) ahead_.push_back({path, start_decoding(path)});
 }
 
-std::future<std::optional<std::vector<int16_t>>> AudioMixer::start_decoding(
-    const std::string& path) {
+std::future<AudioMixer::Samples> AudioMixer::start_decoding(const std::string& path) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   return std::async(std::launch::deferred, decode_sound, path);  // no threads: at its load
 #else
@@ -171,18 +170,18 @@ std::future<std::optional<std::vector<int16_t>>> AudioMixer::start_decoding(
 #endif
 }
 
-int AudioMixer::load_sound(int id, const std::string& path) {
-  stop_instances(id);  // they point into the sound being replaced
-  sounds_.erase(id);
-  std::optional<std::vector<int16_t>> samples;
+AudioMixer::Samples AudioMixer::decoded_sound(const std::string& path) {
   const auto ahead = std::find_if(ahead_.begin(), ahead_.end(),
                                   [&](const DecodeAhead& a) { return a.path == path; });
-  if (ahead != ahead_.end()) {
-    samples = ahead->decoded.get();  // waits for it when it is still being decoded
-    ahead_.erase(ahead);
-  } else {
-    samples = decode_sound(path);
-  }
+  if (ahead == ahead_.end()) return decode_sound(path);
+  Samples samples = ahead->decoded.get();  // waits for it when it is still being decoded
+  ahead_.erase(ahead);
+  return samples;
+}
+
+int AudioMixer::install_sound(int id, Samples samples) {
+  stop_instances(id);  // they point into the sound being replaced
+  sounds_.erase(id);
   if (!samples) return 0;
   auto sound = std::make_unique<Sound>();
   sound->samples = std::move(*samples);

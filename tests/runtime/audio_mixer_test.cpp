@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio_burst.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using runtime::AudioMixer;
+using runtime::HeadlessRuntime;
 using runtime::MIX_RATE;
 using runtime::SOUND_LOOP;
 using runtime::SOUND_MULTIPLE;
@@ -214,6 +217,39 @@ TEST_F(AudioMixerTest, SoundsDecodedAheadAreTheSameSounds) {
   dropped.decode_ahead({dir.file("tone.ogg"), dir.file("tone.ogg")});
   dropped.release();
   EXPECT_NE(dropped.load_sound(1, dir.file("tone.ogg")), 0);
+}
+
+// A device backend whose audio lock, when taken, deletes the sound file (a load that still
+// had to read it would fail) and notes how many decodes started ahead were still to be taken.
+class LockWatchingRuntime : public HeadlessRuntime {
+ public:
+  explicit LockWatchingRuntime(std::string file) : file_(std::move(file)) {}
+  std::vector<size_t> untaken_decodes_at_lock;
+
+ protected:
+  void lock_audio() override {
+    untaken_decodes_at_lock.push_back(mixer().decodes_ahead());
+    std::filesystem::remove(file_);
+  }
+
+ private:
+  std::string file_;
+};
+
+// The audio callback runs under that lock: a sound being loaded is decoded, or its decode
+// waited for, before the lock is taken, which then only hands the finished sound over.
+TEST_F(AudioMixerTest, ALoadTakesTheAudioLockOnlyOnceTheSoundIsDecoded) {
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "decoded ahead" : "decoded at its load");
+    ASSERT_TRUE(
+        write_ogg(dir.file("watched.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.5f)));
+    LockWatchingRuntime rt(dir.file("watched.ogg"));
+    if (ahead) rt.decode_sounds_ahead({dir.file("watched.ogg")});
+    EXPECT_EQ(rt.load_sound(1, dir.file("watched.ogg")), 1);
+    EXPECT_EQ(rt.untaken_decodes_at_lock, std::vector<size_t>{0});
+    rt.play_sound(1, 0, 100);
+    EXPECT_EQ(rt.mixer().playing_instances(1), 1);
+  }
 }
 
 TEST_F(AudioMixerTest, UnknownSoundDoesNothing) {
