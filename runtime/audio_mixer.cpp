@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "runtime/numeric.h"
 #include "runtime/runtime.h"
 
 namespace runtime {
@@ -108,10 +109,6 @@ bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
   return !stereo.empty();  // a frame or two above 44100 Hz can resample to nothing
 }
 
-int16_t to_sample(float value) {
-  return static_cast<int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
-}
-
 // Every module is rendered as 44100 Hz 16-bit stereo and played once, without looping. A
 // song nobody hears skips the interpolation between sample points: that changes only how it
 // would sound, never when its rows and patterns come.
@@ -150,7 +147,7 @@ AudioMixer::Samples AudioMixer::decode_sound(const std::string& path) {
   std::vector<float> stereo;
   if (!decode_vorbis(path, stereo)) return std::nullopt;
   std::vector<int16_t> samples(stereo.size());
-  std::transform(stereo.begin(), stereo.end(), samples.begin(), to_sample);
+  std::transform(stereo.begin(), stereo.end(), samples.begin(), sample_from_float);
   return samples;
 }
 
