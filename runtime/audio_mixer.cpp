@@ -13,6 +13,7 @@
 
 #include "runtime/numeric.h"
 #include "runtime/runtime.h"
+#include "runtime/working_memory.h"
 
 namespace runtime {
 
@@ -56,11 +57,15 @@ uintmax_t bounded_file_size(const std::string& path, uintmax_t limit) {
   return (error || size > limit) ? 0 : size;
 }
 
+// A decode's temporaries: a decode runs on a thread of its own, whose heap would keep them
+// resident once freed under the working-memory reserve (working_memory.h).
+using ScratchFloats = std::vector<float, ScratchAllocator<float>>;
+
 // Linear interpolation from `rate` to MIX_RATE, both channels.
-std::vector<float> resample(const std::vector<float>& stereo, long rate) {
+ScratchFloats resample(const ScratchFloats& stereo, long rate) {
   const size_t in_frames = stereo.size() / 2;
   const size_t out_frames = static_cast<size_t>(static_cast<double>(in_frames) * MIX_RATE / rate);
-  std::vector<float> out(out_frames * 2);
+  ScratchFloats out(out_frames * 2);
   for (size_t i = 0; i < out_frames; ++i) {
     const double at = static_cast<double>(i) * rate / MIX_RATE;
     const size_t left = std::min(static_cast<size_t>(at), in_frames - 1);
@@ -75,7 +80,7 @@ std::vector<float> resample(const std::vector<float>& stereo, long rate) {
 
 // Decodes a whole OGG Vorbis file to interleaved stereo floats at MIX_RATE: mono is doubled,
 // channels beyond two are dropped. False on any error or a sound longer than the limit.
-bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
+bool decode_vorbis(const std::string& path, ScratchFloats& stereo) {
   if (bounded_file_size(path, MAX_AUDIO_FILE_BYTES) == 0) return false;
   OggVorbis_File vorbis;
   if (ov_fopen(path.c_str(), &vorbis) != 0) return false;
@@ -89,6 +94,9 @@ bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
   }
   const long rate = info->rate;
   const size_t max_frames = static_cast<size_t>(MAX_SOUND_SECONDS) * rate;
+  // Room for the length the file gives, so that the buffer is not grown through its doublings.
+  const ogg_int64_t length = ov_pcm_total(&vorbis, -1);
+  if (length > 0) stereo.reserve(2 * std::min(static_cast<size_t>(length), max_frames));
   for (;;) {
     float** pcm = nullptr;
     int link = 0;
@@ -144,7 +152,7 @@ AudioMixer::~AudioMixer() = default;
 
 // The file as the mixer keeps it, 16-bit stereo; nothing for a file that cannot be used.
 AudioMixer::Samples AudioMixer::decode_sound(const std::string& path) {
-  std::vector<float> stereo;
+  ScratchFloats stereo;
   if (!decode_vorbis(path, stereo)) return std::nullopt;
   std::vector<int16_t> samples(stereo.size());
   std::transform(stereo.begin(), stereo.end(), samples.begin(), sample_from_float);
