@@ -31,7 +31,9 @@ constexpr int PERCENT = 100;
 constexpr float LIMIT_THRESHOLD = 20000.0f;  // the loudest a limited mix is meant to be
 constexpr float LIMIT_KNEE = 24000.0f;       // above this the soft knee bends the wave
 constexpr float LIMIT_CEILING = 32000.0f;    // the knee never reaches it
-constexpr float LIMIT_AT_REST = 0.9999f;    // a gain recovered this far is taken as 1
+// A gain recovered this far is taken as 1. It must lie within the follower's reach: a float gain
+// closer to 1 than about 1.3e-4 no longer moves, each release step being below its last bit.
+constexpr float LIMIT_AT_REST = 0.999f;
 constexpr float LIMIT_ATTACK_SECONDS = 0.001f;
 constexpr float LIMIT_RELEASE_SECONDS = 0.1f;
 
