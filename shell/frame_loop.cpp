@@ -79,8 +79,9 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
                           : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
                                            runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
   if (!display_chosen(game)) return false;
-  // Only after the last box: an X11 box is shown from a forked copy of the game, and a copy
-  // forked while decode threads hold the allocator's lock hangs before it draws anything.
+  // Threads only after the last box: an X11 box is shown from a forked copy of the game, and a
+  // copy forked while another thread holds the allocator's lock hangs before it draws anything.
+  rt.open_devices();          // the sound output and the pads
   start_decoding_sounds(rt);  // beside the display and the pictures
   open_display(game, rt);
   rt.set_frame_rate(FRAME_RATE);
