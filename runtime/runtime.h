@@ -93,8 +93,8 @@ class Runtime {
   virtual ~Runtime() = default;
 
   // ---- start and end (program entry) ----
-  // Base services, sound output, sprite display, keyboard, PNG and OGG decoders. Zero when no
-  // display can be had at all (no video driver): the program then says so and ends.
+  // Base services, sprite display, keyboard, PNG and OGG decoders (sound output: open_devices).
+  // Zero when no display can be had at all (no video driver): the program then says so and ends.
   virtual int init_runtime() = 0;
   // The sound output and the game controllers, once start-up has asked its last question: both
   // run threads of their own, and on X11 a message box is drawn by a forked copy of the game,
