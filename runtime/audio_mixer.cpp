@@ -11,7 +11,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "runtime/numeric.h"
 #include "runtime/runtime.h"
+#include "runtime/working_memory.h"
 
 namespace runtime {
 
@@ -29,7 +31,9 @@ constexpr int PERCENT = 100;
 constexpr float LIMIT_THRESHOLD = 20000.0f;  // the loudest a limited mix is meant to be
 constexpr float LIMIT_KNEE = 24000.0f;       // above this the soft knee bends the wave
 constexpr float LIMIT_CEILING = 32000.0f;    // the knee never reaches it
-constexpr float LIMIT_AT_REST = 0.9999f;    // a gain recovered this far is taken as 1
+// A gain recovered this far is taken as 1. It must lie within the follower's reach: a float gain
+// closer to 1 than about 1.3e-4 no longer moves, each release step being below its last bit.
+constexpr float LIMIT_AT_REST = 0.999f;
 constexpr float LIMIT_ATTACK_SECONDS = 0.001f;
 constexpr float LIMIT_RELEASE_SECONDS = 0.1f;
 
@@ -55,11 +59,15 @@ uintmax_t bounded_file_size(const std::string& path, uintmax_t limit) {
   return (error || size > limit) ? 0 : size;
 }
 
+// A decode's temporaries: a decode runs on a thread of its own, whose heap would keep them
+// resident once freed under the working-memory reserve (working_memory.h).
+using ScratchFloats = std::vector<float, ScratchAllocator<float>>;
+
 // Linear interpolation from `rate` to MIX_RATE, both channels.
-std::vector<float> resample(const std::vector<float>& stereo, long rate) {
+ScratchFloats resample(const ScratchFloats& stereo, long rate) {
   const size_t in_frames = stereo.size() / 2;
   const size_t out_frames = static_cast<size_t>(static_cast<double>(in_frames) * MIX_RATE / rate);
-  std::vector<float> out(out_frames * 2);
+  ScratchFloats out(out_frames * 2);
   for (size_t i = 0; i < out_frames; ++i) {
     const double at = static_cast<double>(i) * rate / MIX_RATE;
     const size_t left = std::min(static_cast<size_t>(at), in_frames - 1);
@@ -74,7 +82,7 @@ std::vector<float> resample(const std::vector<float>& stereo, long rate) {
 
 // Decodes a whole OGG Vorbis file to interleaved stereo floats at MIX_RATE: mono is doubled,
 // channels beyond two are dropped. False on any error or a sound longer than the limit.
-bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
+bool decode_vorbis(const std::string& path, ScratchFloats& stereo) {
   if (bounded_file_size(path, MAX_AUDIO_FILE_BYTES) == 0) return false;
   OggVorbis_File vorbis;
   if (ov_fopen(path.c_str(), &vorbis) != 0) return false;
@@ -88,6 +96,9 @@ bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
   }
   const long rate = info->rate;
   const size_t max_frames = static_cast<size_t>(MAX_SOUND_SECONDS) * rate;
+  // Room for the length the file gives, so that the buffer is not grown through its doublings.
+  const ogg_int64_t length = ov_pcm_total(&vorbis, -1);
+  if (length > 0) stereo.reserve(2 * std::min(static_cast<size_t>(length), max_frames));
   for (;;) {
     float** pcm = nullptr;
     int link = 0;
@@ -106,10 +117,6 @@ bool decode_vorbis(const std::string& path, std::vector<float>& stereo) {
   if (stereo.empty()) return false;
   if (rate != MIX_RATE) stereo = resample(stereo, rate);
   return !stereo.empty();  // a frame or two above 44100 Hz can resample to nothing
-}
-
-int16_t to_sample(float value) {
-  return static_cast<int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
 }
 
 // Every module is rendered as 44100 Hz 16-bit stereo and played once, without looping. A
@@ -146,11 +153,11 @@ AudioMixer::~AudioMixer() = default;
 // ---- sound effects ---------------------------------------------------------------------------
 
 // The file as the mixer keeps it, 16-bit stereo; nothing for a file that cannot be used.
-std::optional<std::vector<int16_t>> AudioMixer::decode_sound(const std::string& path) {
-  std::vector<float> stereo;
+AudioMixer::Samples AudioMixer::decode_sound(const std::string& path) {
+  ScratchFloats stereo;
   if (!decode_vorbis(path, stereo)) return std::nullopt;
   std::vector<int16_t> samples(stereo.size());
-  std::transform(stereo.begin(), stereo.end(), samples.begin(), to_sample);
+  std::transform(stereo.begin(), stereo.end(), samples.begin(), sample_from_float);
   return samples;
 }
 
@@ -158,8 +165,7 @@ void AudioMixer::decode_ahead(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) ahead_.push_back({path, start_decoding(path)});
 }
 
-std::future<std::optional<std::vector<int16_t>>> AudioMixer::start_decoding(
-    const std::string& path) {
+std::future<AudioMixer::Samples> AudioMixer::start_decoding(const std::string& path) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   return std::async(std::launch::deferred, decode_sound, path);  // no threads: at its load
 #else
@@ -171,18 +177,18 @@ std::future<std::optional<std::vector<int16_t>>> AudioMixer::start_decoding(
 #endif
 }
 
-int AudioMixer::load_sound(int id, const std::string& path) {
-  stop_instances(id);  // they point into the sound being replaced
-  sounds_.erase(id);
-  std::optional<std::vector<int16_t>> samples;
+AudioMixer::Samples AudioMixer::decoded_sound(const std::string& path) {
   const auto ahead = std::find_if(ahead_.begin(), ahead_.end(),
                                   [&](const DecodeAhead& a) { return a.path == path; });
-  if (ahead != ahead_.end()) {
-    samples = ahead->decoded.get();  // waits for it when it is still being decoded
-    ahead_.erase(ahead);
-  } else {
-    samples = decode_sound(path);
-  }
+  if (ahead == ahead_.end()) return decode_sound(path);
+  Samples samples = ahead->decoded.get();  // waits for it when it is still being decoded
+  ahead_.erase(ahead);
+  return samples;
+}
+
+int AudioMixer::install_sound(int id, Samples samples) {
+  stop_instances(id);  // they point into the sound being replaced
+  sounds_.erase(id);
   if (!samples) return 0;
   auto sound = std::make_unique<Sound>();
   sound->samples = std::move(*samples);

@@ -21,7 +21,8 @@ constexpr uintmax_t MAX_AUDIO_FILE_BYTES = 32u << 20;  // larger sound or module
 constexpr int MAX_SOUND_SECONDS = 60;                  // longer decoded sounds are refused
 
 // Every call but mix() and advance() comes from the game thread (asset loading,
-// play_sound_cues, keep_music_playing); a device backend holds its audio lock around each.
+// play_sound_cues, keep_music_playing); a device backend holds its audio lock around each but
+// decoded_sound.
 class AudioMixer {
  public:
   AudioMixer();
@@ -32,7 +33,14 @@ class AudioMixer {
   // ---- sound effects (asset loading, play_sound_cues) ----
   // Decodes an OGG Vorbis file fully, as 44100 Hz stereo; replaces any sound under id.
   // Nonzero on success; 0 for a missing, oversized, too long or undecodable file.
-  int load_sound(int id, const std::string& path);
+  int load_sound(int id, const std::string& path) { return install_sound(id, decoded_sound(path)); }
+  // load_sound in its two halves, so that a device backend holds its audio lock only for the
+  // second: the samples of a file (the decode started ahead, waited for, or one done now),
+  // which touches nothing mix() reads; then the hand-over, which replaces any sound under id
+  // (nothing: removes it) and is nonzero when there were samples.
+  using Samples = std::optional<std::vector<int16_t>>;
+  Samples decoded_sound(const std::string& path);
+  int install_sound(int id, Samples samples);
   // Starts decoding these files on threads of their own, each once; a later load_sound of one
   // of them takes that result, waiting for it if need be, instead of decoding it again.
   void decode_ahead(const std::vector<std::string>& paths);
@@ -41,6 +49,8 @@ class AudioMixer {
   // -1 keeps the sound's volume. A full pool gives the oldest instance to the new one.
   void play_sound(int id, int flags, int volume);
   int playing_instances(int id) const;  // how many instances of id are sounding
+  // Decodes started ahead that no load has taken yet.
+  size_t decodes_ahead() const { return ahead_.size(); }
 
   // ---- music (asset loading, keep_music_playing) ----
   // A tracker module through libmodplug; replaces any module under id. 0 on failure.
@@ -96,10 +106,10 @@ class AudioMixer {
   struct Music;
   struct DecodeAhead {
     std::string path;
-    std::future<std::optional<std::vector<int16_t>>> decoded;
+    std::future<Samples> decoded;
   };
-  static std::optional<std::vector<int16_t>> decode_sound(const std::string& path);
-  static std::future<std::optional<std::vector<int16_t>>> start_decoding(const std::string& path);
+  static Samples decode_sound(const std::string& path);
+  static std::future<Samples> start_decoding(const std::string& path);
   static constexpr int MIX_CHUNK = 1024;  // frames mixed per step
 
   void stop_instances(int id);

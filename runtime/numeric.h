@@ -1,6 +1,8 @@
-// Pure number helpers of the runtime: rounding, the angle of a vector, the line grammar.
+// Pure number helpers of the runtime: rounding, samples as 16 bits, the angle of a vector, the
+// line grammar. Every conversion to an integer is defined for every input.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -19,6 +21,19 @@ inline float round_float(float value, int mode) {
   return std::round(value);
 }
 
+// What x86's conversion gives for a value no int32 can hold (not a number, infinite, or
+// outside -2^31..2^31): its "integer indefinite", the most negative int32.
+constexpr int32_t UNREPRESENTABLE_INT32 = INT32_MIN;
+
+// round_half_even without x86's instruction, for every input the same integer that gives: a
+// cast of such a value would be undefined, and other processors answer it otherwise (ARM, say,
+// saturates and turns not-a-number into 0).
+inline int32_t round_half_even_portable(float value) {
+  constexpr float INT32_LIMIT = 2147483648.0f;  // 2^31; every float below it is in range
+  if (!(std::fabs(value) < INT32_LIMIT)) return UNREPRESENTABLE_INT32;  // -2^31 itself too
+  return static_cast<int32_t>(std::nearbyint(value));  // default rounding mode is to-nearest-even
+}
+
 // Contact and aiming centres: nearest integer, ties to even (116.5 -> 116, 117.5 -> 118).
 // The collision pass asks this four times per pair of slots, so on x86 it is the one
 // conversion instruction that rounds by the current (to-nearest-even) mode, which gives the
@@ -27,8 +42,16 @@ inline int32_t round_half_even(float value) {
 #if defined(__SSE__)
   return _mm_cvt_ss2si(_mm_set_ss(value));
 #else
-  return static_cast<int32_t>(std::nearbyint(value));  // default rounding mode is to-nearest-even
+  return round_half_even_portable(value);
 #endif
+}
+
+// A mixed sample (-1..1 at full scale) as 16 bits: scaled, clamped, the fraction dropped; not
+// a number (a broken file's decode can give one) is silence, as x86's conversion makes it.
+inline int16_t sample_from_float(float value) {
+  const float scaled = value * 32767.0f;
+  if (std::isnan(scaled)) return 0;
+  return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
 // The aiming's angle and its cosine and sine, each held as a 32-bit float. Each is computed in

@@ -109,9 +109,13 @@ class Runtime {
   virtual ~Runtime() = default;
 
   // ---- start and end (program entry) ----
-  // Base services, sound output, sprite display, keyboard, PNG and OGG decoders. Zero when no
-  // display can be had at all (no video driver): the program then says so and ends.
+  // Base services, sprite display, keyboard, PNG and OGG decoders (sound output: open_devices).
+  // Zero when no display can be had at all (no video driver): the program then says so and ends.
   virtual int init_runtime() = 0;
+  // The sound output and the game controllers, once start-up has asked its last question: both
+  // run threads of their own, and on X11 a message box is drawn by a forked copy of the game,
+  // which hangs if another thread held a lock it needs (the allocator's, say) at the fork.
+  virtual void open_devices() {}
   // Releases music, sounds, keyboard, display, window; called once at the end.
   virtual void shutdown_runtime() = 0;
   // Modal box; returns ANSWER_YES/NO/CANCEL (Cancel also for a closed box), ANSWER_OK for BOX_OK.

@@ -92,9 +92,13 @@ int SdlRuntime::init_runtime() {
   }
   video_ready_ = true;
   ignore_unused_events();
-  if (!mute_) open_audio_device();
-  if (choices_.gamepad) gamepad_.start();
   return 1;
+}
+
+void SdlRuntime::open_devices() {
+  if (!video_ready_) return;
+  if (!mute_ && audio_device_ == 0) open_audio_device();
+  if (choices_.gamepad) gamepad_.start();
 }
 
 void SdlRuntime::ignore_unused_events() {

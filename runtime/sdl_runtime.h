@@ -38,8 +38,11 @@ class SdlRuntime : public SoftwareRuntime {
   SdlRuntime(const SdlRuntime&) = delete;
   SdlRuntime& operator=(const SdlRuntime&) = delete;
 
-  // Zero when no video driver can be had (no display); audio failing only makes the game silent.
+  // Zero when no video driver can be had (no display).
   int init_runtime() override;
+  // The audio device (unless muted; none only makes the game silent) and the first game
+  // controller (unless the player said no).
+  void open_devices() override;
   void shutdown_runtime() override;
   // Works before any window exists; without a display the title and text go to stderr.
   int message_box(const std::string& title, const std::string& text, int style) override;

@@ -468,8 +468,11 @@ bool SoftwareRuntime::load_overlay_font(const std::string& path) {
 }
 
 int SoftwareRuntime::load_sound(int id, const std::string& path) {
+  // The wait for the decode (or the decode itself) comes first, without the lock, so that the
+  // device goes on playing meanwhile; the lock is held only to hand the sound over.
+  AudioMixer::Samples samples = mixer_.decoded_sound(path);
   AudioLock lock(*this);
-  return mixer_.load_sound(id, path);
+  return mixer_.install_sound(id, std::move(samples));
 }
 
 // The decoding threads touch nothing the audio device reads, so no lock is needed here.

@@ -1,20 +1,21 @@
-// Growing the heap ahead with glibc's own knobs, then madvise on the grown range.
+// Growing the heap ahead with glibc's own knobs, then madvise on the grown range; scratch
+// blocks mapped on their own.
 #include "runtime/working_memory.h"
 
-// Only glibc on Linux has these knobs; under AddressSanitizer its allocator owns the heap instead.
-#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-#define TORVANE_HEAP_RESERVE 1
+#include <cstdlib>
+#include <new>
+
+#ifdef TORVANE_WORKING_MEMORY
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #endif
 
 namespace runtime {
 
-#ifdef TORVANE_HEAP_RESERVE
+#ifdef TORVANE_WORKING_MEMORY
 
 namespace {
 
@@ -27,7 +28,7 @@ std::uintptr_t address(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 void reserve_working_memory(std::size_t bytes) {
   // Every block from the heap, however large: a block mapped on its own would take small pages.
   // The heap then grows by the whole reserve at once, and keeps it when blocks are freed.
-  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes)) == 0) return;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
   mallopt(M_TOP_PAD, static_cast<int>(bytes));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
   const std::uintptr_t before = address(sbrk(0));
@@ -40,9 +41,28 @@ void reserve_working_memory(std::size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void* allocate_scratch(std::size_t bytes) {
+  void* block = mmap(nullptr, bytes == 0 ? 1 : bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void free_scratch(void* block, std::size_t bytes) {
+  if (block != nullptr) munmap(block, bytes == 0 ? 1 : bytes);
+}
+
 #else
 
 void reserve_working_memory(std::size_t) {}
+
+void* allocate_scratch(std::size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void free_scratch(void* block, std::size_t) { std::free(block); }
 
 #endif
 

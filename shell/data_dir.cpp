@@ -41,8 +41,13 @@ fs::path choose_data_folder(const fs::path& start, const fs::path& executable,
 
 fs::path own_executable(const char* argv0) {
   std::error_code error;
+#ifndef __EMSCRIPTEN__
   fs::path resolved = fs::read_symlink("/proc/self/exe", error);
   if (!error && resolved.is_absolute()) return resolved;
+#else
+  // Under Node.js the running program is node itself; the game is the script argv0 names.
+  fs::path resolved;
+#endif
   resolved = fs::weakly_canonical(argv0 ? argv0 : "", error);
   return error ? fs::path() : resolved;
 }

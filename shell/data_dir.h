@@ -21,7 +21,8 @@ std::filesystem::path choose_data_folder(const std::filesystem::path& start,
                                          const std::filesystem::path& executable,
                                          const std::filesystem::path& named);
 
-// The running program's own file with every link resolved; `argv0` when that cannot be read.
+// The running program's own file with every link resolved; `argv0` when that cannot be read,
+// and always under Node.js, where the process is node and `argv0` names the game's script.
 std::filesystem::path own_executable(const char* argv0);
 
 // Changes into the data folder the options and the start folder imply. File paths of the

@@ -84,8 +84,9 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
                                            runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
   // A stop signal before the display opens ends the game as Cancel does: nothing opens after it.
   if (!display_chosen(game) || runtime::stop_signal_received()) return false;
-  // Only after the last box: an X11 box is shown from a forked copy of the game, and a copy
-  // forked while decode threads hold the allocator's lock hangs before it draws anything.
+  // Threads only after the last box: an X11 box is shown from a forked copy of the game, and a
+  // copy forked while another thread holds the allocator's lock hangs before it draws anything.
+  rt.open_devices();          // the sound output and the pads
   start_decoding_sounds(rt);  // beside the display and the pictures
   open_display(game, rt);
   rt.set_frame_rate(FRAME_RATE);

@@ -138,15 +138,17 @@ class BoxAndDecodeLog : public HeadlessRuntime {
     calls.push_back("decode");
     HeadlessRuntime::decode_sounds_ahead(paths);
   }
+  void open_devices() override { calls.push_back("devices"); }
 
  private:
   int answer_;
 };
 
-// A box on X11 is drawn by a forked copy of the game, which hangs if a decode thread held the
-// allocator's lock at the fork: every box of start-up comes before the first decode, and a game
-// that ends at the question decodes nothing.
-TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
+// A box on X11 is drawn by a forked copy of the game, which hangs if another thread (a decode,
+// the audio device's, a pad's) held the allocator's lock at the fork: every box of start-up
+// comes before the devices open and the first decode, and a game that ends at the question
+// opens and decodes nothing.
+TEST_F(Atlas, EveryStartUpBoxComesBeforeTheDevicesAndTheSoundsDecode) {
   write_sheets();
   std::filesystem::create_directories("data/mapa.px");  // a level that cannot load: its box
   const struct {
@@ -154,8 +156,8 @@ TEST_F(Atlas, EveryStartUpBoxComesBeforeTheSoundsDecode) {
     bool plays;
     std::vector<std::string> calls;
   } cases[] = {
-      {runtime::ANSWER_YES, true, {"box error", "box Setup Display", "decode"}},
-      {runtime::ANSWER_NO, true, {"box error", "box Setup Display", "decode"}},
+      {runtime::ANSWER_YES, true, {"box error", "box Setup Display", "devices", "decode"}},
+      {runtime::ANSWER_NO, true, {"box error", "box Setup Display", "devices", "decode"}},
       {runtime::ANSWER_CANCEL, false, {"box error", "box Setup Display"}},
   };
   for (const auto& c : cases) {

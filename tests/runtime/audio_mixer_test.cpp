@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio_burst.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using runtime::AudioMixer;
+using runtime::HeadlessRuntime;
 using runtime::MIX_RATE;
 using runtime::SOUND_LOOP;
 using runtime::SOUND_MULTIPLE;
@@ -195,6 +198,54 @@ TEST(AudioLimiter, ABurstOf32LoudSoundsStaysBelowFullScale) {
   EXPECT_TRUE(std::equal(limited.begin(), limited.begin() + before_burst, unlimited.begin()));
 }
 
+// A sustained mix far above the threshold is held there: the gain settles on threshold over
+// loudness, so four loud constant sounds at once come out at 20000 (not near full scale, as a
+// fixed soft clip would give), once the attack has had a few milliseconds.
+TEST_F(AudioMixerTest, TheLimiterHoldsASustainedLoudMixAtItsThreshold) {
+  constexpr int SETTLE_FRAMES = MIX_RATE / 100;  // 10 ms: ten times the attack
+  ASSERT_TRUE(write_ogg(dir.file("hum.ogg"), 2, MIX_RATE, std::vector<float>(2 * MIX_RATE, 0.8f)));
+  ASSERT_NE(mixer.load_sound(7, dir.file("hum.ogg")), 0);
+  for (int i = 0; i < 4; ++i) mixer.play_sound(7, SOUND_MULTIPLE, 100);
+  const std::vector<int16_t> held = mix(mixer, MIX_RATE / 2);
+  // The decoded constant ripples by a percent or so; the gain follows it down within the attack
+  // and back up more slowly, so the level dips a little below the threshold and never rises
+  // much above it.
+  double sum = 0;
+  for (size_t i = 2 * SETTLE_FRAMES; i < held.size(); ++i) {
+    ASSERT_GE(held[i], 19400) << i;
+    ASSERT_LE(held[i], 20100) << i;
+    sum += held[i];
+  }
+  EXPECT_NEAR(sum / static_cast<double>(held.size() - 2 * SETTLE_FRAMES), 20000.0, 200.0);
+}
+
+// Once a loud mix has ended, the gain comes back with a time constant of a tenth of a second: a
+// sound played at once is still turned down, the same sound a second and a half later passes
+// exactly, the gain back at 1.
+TEST_F(AudioMixerTest, AfterTheReleaseASingleSoundPassesExactly) {
+  ASSERT_TRUE(write_ogg(dir.file("hum.ogg"), 2, MIX_RATE, std::vector<float>(MIX_RATE, 0.8f)));
+  ASSERT_NE(mixer.load_sound(7, dir.file("hum.ogg")), 0);
+  AudioMixer alone;
+  ASSERT_NE(alone.load_sound(1, dir.file("tone.ogg")), 0);
+  alone.play_sound(1, 0, 100);
+  const std::vector<int16_t> expected = mix(alone, TONE_FRAMES);
+
+  for (int i = 0; i < 4; ++i) mixer.play_sound(7, SOUND_MULTIPLE, 100);
+  mix(mixer, MIX_RATE / 4);  // the loud mix, cut short by a load that fails
+  ASSERT_EQ(mixer.load_sound(7, dir.file("missing.ogg")), 0);
+  ASSERT_EQ(mixer.playing_instances(7), 0);
+  mixer.play_sound(1, 0, 100);
+  const std::vector<int16_t> during = mix(mixer, TONE_FRAMES);
+  const auto first_10_ms = [](const std::vector<int16_t>& samples) {
+    return runtime_test::peak_level(std::vector<int16_t>(samples.begin(), samples.begin() + 882));
+  };
+  EXPECT_LT(first_10_ms(during), first_10_ms(expected) / 2);  // the gain is still below 0.3
+
+  mix(mixer, 3 * MIX_RATE / 2);  // silence while the gain recovers
+  mixer.play_sound(1, 0, 100);
+  EXPECT_EQ(mix(mixer, TONE_FRAMES), expected);
+}
+
 // Decoded on threads at start-up: the very same sounds and results, each file decoded ahead
 // once, whatever order the loads come in; dropping them unloaded waits for the threads.
 TEST_F(AudioMixerTest, SoundsDecodedAheadAreTheSameSounds) {
@@ -214,6 +265,39 @@ TEST_F(AudioMixerTest, SoundsDecodedAheadAreTheSameSounds) {
   dropped.decode_ahead({dir.file("tone.ogg"), dir.file("tone.ogg")});
   dropped.release();
   EXPECT_NE(dropped.load_sound(1, dir.file("tone.ogg")), 0);
+}
+
+// A device backend whose audio lock, when taken, deletes the sound file (a load that still
+// had to read it would fail) and notes how many decodes started ahead were still to be taken.
+class LockWatchingRuntime : public HeadlessRuntime {
+ public:
+  explicit LockWatchingRuntime(std::string file) : file_(std::move(file)) {}
+  std::vector<size_t> untaken_decodes_at_lock;
+
+ protected:
+  void lock_audio() override {
+    untaken_decodes_at_lock.push_back(mixer().decodes_ahead());
+    std::filesystem::remove(file_);
+  }
+
+ private:
+  std::string file_;
+};
+
+// The audio callback runs under that lock: a sound being loaded is decoded, or its decode
+// waited for, before the lock is taken, which then only hands the finished sound over.
+TEST_F(AudioMixerTest, ALoadTakesTheAudioLockOnlyOnceTheSoundIsDecoded) {
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "decoded ahead" : "decoded at its load");
+    ASSERT_TRUE(
+        write_ogg(dir.file("watched.ogg"), 2, MIX_RATE, tone(2, MIX_RATE, TONE_FRAMES, 0.5f)));
+    LockWatchingRuntime rt(dir.file("watched.ogg"));
+    if (ahead) rt.decode_sounds_ahead({dir.file("watched.ogg")});
+    EXPECT_EQ(rt.load_sound(1, dir.file("watched.ogg")), 1);
+    EXPECT_EQ(rt.untaken_decodes_at_lock, std::vector<size_t>{0});
+    rt.play_sound(1, 0, 100);
+    EXPECT_EQ(rt.mixer().playing_instances(1), 1);
+  }
 }
 
 TEST_F(AudioMixerTest, UnknownSoundDoesNothing) {

@@ -62,6 +62,43 @@ TEST(PixelSpans, VectorBlendGivesThePortableBytes) {
   }
 }
 
+// Mid-range channels, where a blend that truncates or divides by 256 gives other bytes than
+// the rounded (s a + d (255 - a)) / 255. The results are worked out by hand: x = s a + d (255 - a),
+// then x / 255 to the nearest integer (it never lies halfway, as 255 is odd).
+TEST(PixelSpans, BlendRoundsMidRangeChannelsToTheNearest) {
+  struct Case {
+    uint32_t s, d, a, result;
+  };
+  const Case cases[] = {
+      {200, 100, 128, 150},  // 38300 / 255 = 150.196
+      {100, 200, 128, 150},  // 38200 / 255 = 149.804
+      {1, 0, 128, 1},        // 128 / 255 = 0.502
+      {0, 1, 127, 1},        // 128 / 255 = 0.502
+      {254, 0, 1, 1},        // 254 / 255 = 0.996
+      {10, 20, 64, 17},      // 4460 / 255 = 17.490
+      {37, 211, 200, 75},    // 19005 / 255 = 74.529
+      {128, 127, 127, 127},  // 32512 / 255 = 127.498
+      {128, 129, 128, 128},  // 32767 / 255 = 128.498
+      {77, 180, 3, 179},     // 45591 / 255 = 178.788
+      {250, 5, 254, 249},    // 63505 / 255 = 249.039
+      {3, 252, 254, 4},      // 1014 / 255 = 3.976
+      {60, 61, 2, 61},       // 15553 / 255 = 60.992
+  };
+  std::vector<SpanWidth> widths = vector_widths();
+  widths.push_back(SpanWidth::PORTABLE);
+  for (SpanWidth width : widths) {
+    // One row of every case, long enough for the widest vector loop to take it whole.
+    std::vector<uint32_t> src, dst, expected;
+    for (const Case& c : cases) {
+      src.push_back((c.a << 24) | (c.s * 0x010101u));
+      dst.push_back(0xFF000000u | (c.d * 0x010101u));
+      expected.push_back(0xFF000000u | (c.result * 0x010101u));
+    }
+    runtime::pixel_spans(width).blend(dst.data(), src.data(), src.size());
+    EXPECT_EQ(dst, expected) << "width " << static_cast<int>(width);
+  }
+}
+
 // A grid of source and destination channel values (both ends included) under every alpha.
 TEST(PixelSpans, VectorBlendMatchesOnAGridOfChannelsUnderEveryAlpha) {
   const PixelSpans portable = runtime::pixel_spans(SpanWidth::PORTABLE);
