@@ -68,6 +68,16 @@ function shotSlots(gameState) {
   return slots;
 }
 
+// Shots in `later` fired since `earlier`: a slot that held no shot then, or one further right
+// (shots only fly right, so its shot has gone and a new one took the slot).
+function newShots(earlier, later) {
+  return shotSlots(later).filter((slot) => {
+    const then = earlier.entities[slot];
+    return !(then[FIELD.kind] === KIND_PROJECTILE && then[FIELD.vx] > 0 &&
+      then[FIELD.x] < later.entities[slot][FIELD.x]);
+  }).length;
+}
+
 // Passes counted by the page over `ms` of wall-clock time, per second.
 async function passRate(page, ms) {
   const before = await page.evaluate(() => [window.torvanePage.passes(), performance.now()]);
@@ -112,6 +122,8 @@ function siteWeight() {
   return { parts, total: parts.reduce((sum, [, bytes]) => sum + bytes, 0) };
 }
 
+let current = null;  // the page under test, shown in failure.png when something fails
+
 // Collects the page's console errors and failed requests; every line is shown on a failure.
 const consoleLines = [];
 function watch(page, errors) {
@@ -151,14 +163,12 @@ class Fingers {
     await this.session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
   }
 
-  // Lifts one finger: the others stay where they are.
+  // Lifts one finger (a touchEnd naming it): the others stay where they are.
   async lift(id) {
+    const [x, y] = this.down.get(id);
     this.down.delete(id);
-    if (this.down.size) {
-      await this.session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
-    } else {
-      await this.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    }
+    await this.session.send('Input.dispatchTouchEvent',
+      { type: 'touchEnd', touchPoints: [{ x, y, id, radiusX: 8, radiusY: 8 }] });
   }
 
   async tap(x, y) {
@@ -170,6 +180,7 @@ class Fingers {
 
 async function desktop(browser, address) {
   const page = await browser.newPage();
+  current = page;
   await page.setViewport(DESKTOP);
   const errors = [];
   watch(page, errors);
@@ -281,6 +292,7 @@ async function desktop(browser, address) {
 
 async function phone(browser, address, layout) {
   const page = await browser.newPage();
+  current = page;
   await page.setViewport({ width: layout.width, height: layout.height,
     deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true,
     isLandscape: layout.name === 'landscape' });
@@ -335,11 +347,11 @@ async function phone(browser, address, layout) {
     what(`the stick held right moves the ship right (x ${before[FIELD.x]} -> ${after[FIELD.x]})`));
   await screenshot(page, `phone-${layout.name}-stick.png`);
 
-  // Two fingers: the stick turned up-left while Fire is held, twice.
+  // Two fingers: the stick turned up-left while Fire is pressed twice (a volley each press, a
+  // charge while held).
   await fingers.move(1, thumbX - 45, thumbY - 45);
   await sleep(300);  // the ship's way to the right spent
-  const steering = ship(await state(page));
-  const slotsBefore = new Set(shotSlots(await state(page)));
+  const steering = await state(page);
   await fingers.press(2, fire.cx, fire.cy);
   const bothHeld = await page.evaluate(() => window.torvanePage.touchKeys());
   await sleep(300);
@@ -347,21 +359,24 @@ async function phone(browser, address, layout) {
   await screenshot(page, `phone-${layout.name}-fire.png`);
   await fingers.lift(2);
   await sleep(100);
+  const fireLifted = await page.evaluate(() => window.torvanePage.touchKeys());
   await fingers.press(2, fire.cx, fire.cy);
   await sleep(200);
   const secondVolley = await state(page);
   await fingers.lift(2);
-  const firstSlots = shotSlots(firstVolley).filter((slot) => !slotsBefore.has(slot));
-  const secondSlots = shotSlots(secondVolley).filter((slot) => !slotsBefore.has(slot) &&
-    !firstSlots.includes(slot));
   check((bothHeld & TOUCH_FIRE) !== 0 && (bothHeld & ~TOUCH_FIRE) !== 0,
     what(`two fingers hold Fire and the stick at once (bits ${bothHeld})`));
-  check(firstSlots.length > 0 && secondSlots.length > 0,
-    what(`Fire fires a volley at each press while the stick is held (${firstSlots.length} and ` +
-      `${secondSlots.length} new shots)`));
-  const moving = [steering, ship(firstVolley), ship(secondVolley)];
-  check(moving[1][FIELD.x] < moving[0][FIELD.x] && moving[2][FIELD.x] < moving[1][FIELD.x],
-    what(`the ship keeps moving left meanwhile (x ${moving.map((s) => s[FIELD.x]).join(' -> ')})`));
+  check((fireLifted & TOUCH_FIRE) === 0 && fireLifted !== 0,
+    what(`lifting the finger from Fire lets go of Space, the stick still held (bits ${fireLifted})`));
+  const first = newShots(steering, firstVolley);
+  const second = newShots(firstVolley, secondVolley);
+  check(first > 0 && second > 0,
+    what(`Fire fires a volley at each press while the stick is held (${first} and ${second} new shots)`));
+  check(firstVolley.globals.charge_timer > 0,
+    what(`Fire held charges (charge ${firstVolley.globals.charge_timer})`));
+  const moving = [steering, firstVolley, secondVolley].map((s) => ship(s)[FIELD.x]);
+  check(moving[1] < moving[0] && moving[2] < moving[1],
+    what(`the ship keeps moving left meanwhile (x ${moving.join(' -> ')})`));
   await fingers.lift(1);
   await sleep(100);
   check(await page.evaluate(() => window.torvanePage.touchKeys()) === 0,
@@ -431,6 +446,7 @@ try {
 } catch (error) {
   console.error(`FAIL ${error.stack || error}`);
   exitCode = 1;
+  if (current) await current.screenshot({ path: join(workFolder, 'failure.png') }).catch(() => {});
 } finally {
   await browser.close();
   server.close();
