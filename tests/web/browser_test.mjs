@@ -7,7 +7,7 @@
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
 //   first touch, the stick held right moves the ship right, Fire held fires while a second
 //   finger steers, Bomb drops a bomb, and a key hides the controls again;
-// - offline: once visited, the page loads and plays with the server gone.
+// - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
 // usage: node tests/web/browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]
@@ -408,6 +408,13 @@ async function offline(page, server, address) {
     while (!navigator.serviceWorker.controller) await new Promise((done) => setTimeout(done, 50));
   });
   check(true, 'the service worker controls the page after the first visit');
+  const session = await page.target().createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  check(manifest.errors.length === 0 && manifest.data.includes('"fullscreen"'),
+    `the web app manifest reads without an error (${manifest.errors.map((e) => e.message).join(' | ') || 'none'})`);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0,
+    `the page can be installed (${installabilityErrors.map((e) => e.errorId).join(' ') || 'nothing in the way'})`);
   server.closeAllConnections();
   await new Promise((done) => server.close(done));
   await page.setOfflineMode(true);
