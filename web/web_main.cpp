@@ -20,14 +20,14 @@
 
 namespace {
 
-// Everything one run in the page owns. The page holds the pointer torvane_start returns and
+// Everything one run in the page owns. The page holds the pointer torvane_prepare returns and
 // hands it back; nothing lives in a global.
 struct PageRun {
   std::unique_ptr<world::Game> game = std::make_unique<world::Game>();
   web::WebRuntime rt;
   web::PassClock clock;
   uint64_t completed = 0;  // passes of the frame loop run to their end
-  bool running = false;
+  bool running = false;    // its frame loop runs (from torvane_play until it ends)
   std::string state_text;  // the last state torvane_state_json wrote, kept for the page to read
 };
 
