@@ -97,6 +97,22 @@ async function canvasRow(page, y, from, count) {
   }, y, from, count);
 }
 
+// The peak of the game's sound over its last 0.7 s, as it leaves the page for the speakers.
+async function loudness(page) {
+  return page.evaluate(async () => {
+    const context = window.Module.SDL2.audioContext;
+    if (!window.testEar) {
+      window.testEar = context.createAnalyser();
+      window.testEar.fftSize = 32768;  // the last 0.7 s
+      context.destination.connect(window.testEar);  // the page's level, between SDL and the speakers
+    }
+    await new Promise((done) => setTimeout(done, 800));
+    const samples = new Float32Array(window.testEar.fftSize);
+    window.testEar.getFloatTimeDomainData(samples);
+    return Math.max(...samples.map(Math.abs));
+  });
+}
+
 async function box(page, selector) {
   return page.evaluate((selector) => {
     const element = document.querySelector(selector);
@@ -252,9 +268,13 @@ async function desktop(browser, address) {
   console.log(`screenshot of the canvas: ${canvasShot}`);
   check(!(await box(page, '#touch')).shown, 'no touch controls for a keyboard player');
 
-  // Sound off, kept for the next visit; the page's control silences the game's output.
+  // Sound off, kept for the next visit; the page's control silences the game's output: what SDL
+  // plays, listened to where it leaves for the speakers.
+  const heard = await loudness(page);
   await page.click('#mute');
-  check(await page.evaluate(() => window.torvanePage.muted()), 'the sound control silences the game');
+  const silenced = await loudness(page);
+  check(heard > 0.001 && silenced === 0 && await page.evaluate(() => window.torvanePage.muted()),
+    `the sound control silences the game (peak ${heard.toFixed(4)} -> ${silenced})`);
   const passesBefore = await page.evaluate(() => window.torvanePage.passes());
   await page.keyboard.down('Space');  // the control has let go of the keyboard: Space is the game's
   await sleep(100);
