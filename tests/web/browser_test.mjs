@@ -1,7 +1,7 @@
 // The web build in Debian's Chromium, headless, as players meet it:
 // - on a desktop: the page loads without a console error, with a moving progress bar, the
 //   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space
-//   fires, the loop runs at 60 passes a second, the canvas shows the HUD, the sound control's
+//   fires, the loop runs at 60 passes a second, the canvas shows the HUD, full screen works, the sound control's
 //   choice outlives a reload, Escape ends the run and the page offers another;
 // - on a phone (landscape and portrait, touch, three device pixels per CSS pixel): the picture
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
@@ -283,6 +283,16 @@ async function desktop(browser, address) {
     'Space after the sound control fires, and leaves the sound off');
   check(await page.evaluate((n) => window.torvanePage.passes() > n, passesBefore),
     'the game plays on after the sound control');
+
+  // Full screen and back.
+  await page.click('#fullscreen');
+  const entered = await page.waitForFunction(() => document.fullscreenElement !== null,
+    { timeout: 5000 }).then(() => true, () => false);
+  check(entered, 'the full-screen control makes the page full screen');
+  await page.click('#fullscreen');
+  const left = await page.waitForFunction(() => document.fullscreenElement === null,
+    { timeout: 5000 }).then(() => true, () => false);
+  check(left, 'and back');
 
   // Held for a few frames: the game reads the keyboard's state once a pass, as a player's
   // press is never shorter than that.
