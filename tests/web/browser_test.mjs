@@ -1,8 +1,9 @@
 // The web build in Debian's Chromium, headless, as players meet it:
 // - on a desktop: the page loads without a console error, with a moving progress bar, the
 //   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space
-//   fires, the loop runs at 60 passes a second, the canvas shows the HUD, full screen works, the sound control's
-//   choice outlives a reload, Escape ends the run and the page offers another;
+//   fires, the loop runs at 60 passes a second, the canvas shows the HUD, the sound control
+//   silences the game and its choice outlives a reload, full screen comes and goes, Escape ends
+//   the run and the page offers another;
 // - on a phone (landscape and portrait, touch, three device pixels per CSS pixel): the picture
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
 //   first touch, the stick held right moves the ship right, Fire held fires while a second
