@@ -123,8 +123,8 @@ EMSCRIPTEN_KEEPALIVE const char* torvane_state_json(PageRun* run) {
 // Ends a run that is still going or still waiting for its start (as Escape would) and frees it.
 EMSCRIPTEN_KEEPALIVE void torvane_free(PageRun* run) {
   if (!run) return;
-  if (run->running) stop_run(*run);
-  else run->rt.shutdown_runtime();
+  if (run->running) emscripten_cancel_main_loop();
+  run->rt.shutdown_runtime();  // a run prepared but never played has its runtime up too
   delete run;
 }
 

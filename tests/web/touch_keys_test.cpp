@@ -31,9 +31,11 @@ TEST(TouchKeys, EachControlHoldsItsKey) {
       {"stick right", web::TOUCH_RIGHT, {runtime::SCAN_D}},
       {"Fire", web::TOUCH_FIRE, {runtime::SCAN_SPACE}},
       {"Bomb", web::TOUCH_BOMB, {runtime::SCAN_E}},
-      {"up and right while firing", web::TOUCH_UP | web::TOUCH_RIGHT | web::TOUCH_FIRE,
+      {"up and right while firing",
+       web::TOUCH_UP | web::TOUCH_RIGHT | web::TOUCH_FIRE,
        {runtime::SCAN_W, runtime::SCAN_D, runtime::SCAN_SPACE}},
-      {"down and left with a bomb", web::TOUCH_DOWN | web::TOUCH_LEFT | web::TOUCH_BOMB,
+      {"down and left with a bomb",
+       web::TOUCH_DOWN | web::TOUCH_LEFT | web::TOUCH_BOMB,
        {runtime::SCAN_S, runtime::SCAN_A, runtime::SCAN_E}},
       {"bits beyond the controls", 64 | 128 | 1024 | web::TOUCH_FIRE, {runtime::SCAN_SPACE}},
   };

@@ -299,8 +299,8 @@ std::vector<uint8_t> write_it(const ItModule& m, SampleDepth depth) {
 }
 
 int8_t to_8_bit(int16_t value) {
-  constexpr int STEP = 256;  // 16-bit values per 8-bit one
-  const int nearest = (value + STEP / 2) >> 8;  // rounds half up; floor division for negatives
+  // 256 values of 16 bits to one of 8; a half rounds up (the shift floors negatives too).
+  const int nearest = (value + 128) >> 8;
   return static_cast<int8_t>(std::min(nearest, 127));
 }
 

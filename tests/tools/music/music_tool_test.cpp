@@ -203,9 +203,8 @@ TEST(ItWriter, TinySongPlaysItsComputedTimeThenStops) {
 
 TEST(ItWriter, EightBitSamplesAreTheNearestValues) {
   const std::vector<std::pair<int16_t, int8_t>> cases = {
-      {0, 0},      {127, 0},     {128, 1},       {255, 1},     {384, 2},    {-128, 0},
-      {-129, -1},  {-384, -1},   {-385, -2},     {32639, 127}, {32767, 127}, {-32768, -128},
-      {-32640, -127}};
+      {0, 0},     {127, 0},   {128, 1},     {255, 1},     {384, 2},       {-128, 0},     {-129, -1},
+      {-384, -1}, {-385, -2}, {32639, 127}, {32767, 127}, {-32768, -128}, {-32640, -127}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(to_8_bit(value), expected) << value;
 }
 
