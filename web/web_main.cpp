@@ -91,6 +91,9 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
     run->rt.shutdown_runtime();
     return nullptr;
   }
+  // The start-up picture shown now: the canvas's drawing is set up before the click, not in
+  // the first pass.
+  run->rt.flip_buffers();
   return run.release();  // the page owns it until torvane_free
 }
 
