@@ -15,7 +15,8 @@ struct AudioMixer::Music {};
 
 AudioMixer::AudioMixer() : attack_step_(0.0f), release_step_(0.0f) {}
 AudioMixer::~AudioMixer() = default;
-int AudioMixer::load_sound(int, const std::string&) { return 0; }
+AudioMixer::Samples AudioMixer::decoded_sound(const std::string&) { return std::nullopt; }
+int AudioMixer::install_sound(int, Samples) { return 0; }
 void AudioMixer::decode_ahead(const std::vector<std::string>&) {}
 void AudioMixer::play_sound(int, int, int) {}
 int AudioMixer::playing_instances(int) const { return 0; }
@@ -28,5 +29,7 @@ void AudioMixer::seek_music(int, int) {}
 void AudioMixer::release() {}
 void AudioMixer::mix(int16_t* out, int frames) { std::fill_n(out, frames * MIX_CHANNELS, 0); }
 void AudioMixer::advance(int) {}
+void AudioMixer::set_master_level(int) {}
+void AudioMixer::start_over() {}
 
 }  // namespace runtime

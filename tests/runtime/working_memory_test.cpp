@@ -23,11 +23,13 @@ size_t resident_bytes() {
   return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Ten seconds of stereo at 44100 Hz: 3.4 MiB as the mixer keeps it, 6.7 MiB of floats while it
-// is decoded, and more again while that buffer grows.
+// Twenty seconds of stereo at 44100 Hz: 3.4 MiB as the mixer keeps it, 6.7 MiB of floats while
+// it is decoded, and more again while that buffer grows. The decoder's own small blocks and the
+// thread's stack leave up to about 2.5 MiB besides (seen on a loaded machine); temporaries kept
+// resident would leave several times that.
 TEST(WorkingMemory, ASoundDecodedAheadUnderTheReserveKeepsOnlyItsSamples) {
   runtime_test::TempDir dir;
-  constexpr int FRAMES = 10 * runtime::MIX_RATE;
+  constexpr int FRAMES = 20 * runtime::MIX_RATE;
   ASSERT_TRUE(runtime_test::write_ogg(dir.file("long.ogg"), 2, runtime::MIX_RATE,
                                       runtime_test::tone(2, runtime::MIX_RATE, FRAMES, 0.5f)));
   runtime::reserve_working_memory(runtime::WORKING_MEMORY_BYTES);  // as the game starts
@@ -37,7 +39,7 @@ TEST(WorkingMemory, ASoundDecodedAheadUnderTheReserveKeepsOnlyItsSamples) {
   ASSERT_EQ(mixer.load_sound(1, dir.file("long.ogg")), 1);
   const size_t kept = size_t{FRAMES} * 2 * sizeof(int16_t);
   const size_t after = resident_bytes();
-  EXPECT_LT(after, before + kept + 2 * MIB) << "resident before " << before << ", after " << after;
+  EXPECT_LT(after, before + kept + 4 * MIB) << "resident before " << before << ", after " << after;
 }
 
 }  // namespace
