@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # The two commands of the README, and the benchmarks.
 BUILD ?= build
 SAN_BUILD ?= build-sanitize

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The collision pass on a full table (500 projectiles against 500 strikers and targets) and
 // on a typical frame of about 150 live slots. Each run starts from the same table.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Whole passes of the frame loop on the headless runtime with the real assets: a worst case
 // with every slot of the table live, and a typical moment of the real level.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Loading a full level file (512 columns x 18 rows x 26 lines) at start-up, in lines per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>

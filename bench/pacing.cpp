@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Frame pacing of the SDL backend in a real window (run it under Xvfb; without a display it
 // falls back to SDL's "dummy" driver): the processor time of a paced pass against an unpaced
 // one, and how even the paced frames are over 1,200 passes (median, 99th percentile, worst).

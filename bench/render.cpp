@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Frame rendering on the headless back buffer: a full entity table of 32 x 32 sprites and a
 // typical frame of about a hundred, with the whole HUD.
 #include "presentation/render.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Drawing speed of the software back buffer: 32 x 32 sprites with per-pixel alpha, and the
 // clear that starts every frame.
 #include <benchmark/benchmark.h>

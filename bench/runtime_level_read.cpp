@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading a full level file through the runtime: 239,616 integer lines, as start-up does.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The real binary, headless with every asset, from its start to the end of its first pass
 // (the first presented frame, then shutdown); its peak resident memory as a counter.
 #include <benchmark/benchmark.h>

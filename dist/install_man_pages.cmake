@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # Install step: the manual pages, filled in with the version and the installed data folder.
 set(TORVANE_INSTALLED_DATA "${CMAKE_INSTALL_PREFIX}/share/games/torvane")
 set(man_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/man/man6")

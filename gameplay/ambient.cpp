@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Engine exhaust every fifth frame, background stars at the right edge on about one frame in
 // fifty, and the clearing of every entity that has left the playfield beyond its margin.
 #include "gameplay/ambient.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Engine exhaust, background stars, and culling of entities that left the playfield.
 #pragma once
 

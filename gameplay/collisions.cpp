@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Contacts between attackers and victims: damage both ways, projectiles spent on their first
 // contact (a bomb bursting into two fragments), hit sparks, explosions and capsules left behind.
 #include "gameplay/collisions.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Contacts between attackers and victims, damage, projectiles spent, explosions.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Enemy fire: each enemy's fire timer, shots aimed at the ship, homing courses and shots in
 // eight fixed directions. Enemy shots are ordinary projectiles; firing makes no sound.
 #include "gameplay/enemy_fire.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Enemy fire: aimed shots, homing courses and shots in eight fixed directions.
 #pragma once
 

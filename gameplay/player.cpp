@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The ship steered by W, A, S, D and coasting to a stop, the charge of a held fire key, the
 // movement of every live entity by its velocity, and the latches of the fire and bomb keys.
 #include "gameplay/player.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Steering, coasting, the charge of a held fire key, movement of every entity, key latches.
 #pragma once
 

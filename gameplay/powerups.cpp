@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Power-up capsules collected by the ship and the power-up bar: a charged pickup applies the
 // highlighted upgrade, an uncharged one moves the selection one item along the bar.
 #include "gameplay/powerups.h"

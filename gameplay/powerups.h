@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Power-up capsules collected by the ship, and the power-up bar.
 #pragma once
 

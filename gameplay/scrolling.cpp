@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level scrolls half a pixel per frame; every 32 pixels the next map column enters at the
 // right edge, one entity per non-empty cell. After column 512 the map starts again at column 1.
 #include "gameplay/scrolling.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level scrolls half a pixel per frame and spawns a map column every 32 pixels.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The player's weapons: a press of the fire key fires a fanned volley once the reload has run
 // out; a press of the bomb key drops a bomb below the ship while bombs are left.
 #include "gameplay/weapons.h"

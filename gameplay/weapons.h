@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The player's weapons: fanned volleys on the fire key, bombs on the bomb key.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sprite animation: every live entity steps its frame through frame_first..frame_last by its
 // mode, slowed by frame_timer and lengthened on the turning frames by hold_timer.
 #include "presentation/animation.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sprite animation: a loop, three back-and-forth modes and play-once.
 #pragma once
 

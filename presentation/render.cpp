@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The picture of one frame: presents the previous one, then rebuilds the back buffer from
 // scratch: black, the three entity layers back to front, and the HUD on top of everything.
 #include "presentation/render.h"

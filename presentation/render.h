@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The picture of one frame: presents the previous one, then draws the layers and the HUD.
 #pragma once
 

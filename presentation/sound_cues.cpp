@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sound cues raised during a pass start once each at its end; the music starts over from the
 // beginning whenever it has played past its last order, or on every pass when it is missing.
 #include "presentation/sound_cues.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sound cues raised during a pass are played at its end; the music restarts at its end.
 #pragma once
 

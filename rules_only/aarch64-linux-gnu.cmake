@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # 64-bit ARM, little-endian, with Debian's cross compiler (g++-aarch64-linux-gnu).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The rules-only build's runtime: the rules alone, headless, loading nothing but the level.
 #include "shell/runtime_choice.h"
 

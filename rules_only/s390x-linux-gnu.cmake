@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # IBM Z (s390x), big-endian, with Debian's cross compiler (g++-s390x-linux-gnu).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The rules-only build links these in place of libpng's and the decoding mixer's: it reads no
 // picture, writes none, and its mixer holds no sound and no song. The rules-only runtime asks
 // them for nothing anyway (it loads nothing); they only make a program without those libraries.

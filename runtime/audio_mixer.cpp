@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sound effects decoded once with vorbisfile, tracker modules rendered with libmodplug, and
 // the mix of both into 44100 Hz stereo int16 through a limiter. mix() allocates nothing.
 #include "runtime/audio_mixer.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game's audio without a device: sound effects decoded into memory, a fixed pool of
 // playing instances, tracker modules rendered by libmodplug, all mixed to 44100 Hz stereo.
 // The SDL backend calls mix() from its audio callback; the headless backend calls advance().

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Dirty tiles of the back buffer: a bit per 8 x 8 tile, set by every write, cleared by a fill.
 #include "runtime/dirty_tiles.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Where the back buffer has been drawn on since it was last cleared, in 8 x 8 tiles, so that
 // the next clear to the same colour fills only those tiles. Most of a frame is empty space, so
 // this is a small part of the buffer; the bytes come out the same as a clear of the whole.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The headless backend: message boxes to stderr, no device, no waiting.
 #include "runtime/headless_runtime.h"
 

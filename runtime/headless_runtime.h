@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The headless backend: no window, display, audio device or message box. The software back
 // buffer, sprites, level file and audio work as in a window; flip_buffers never waits.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Pure number helpers of the runtime: rounding, samples as 16 bits, the angle of a vector, the
 // line grammar. Every conversion to an integer is defined for every input.
 #pragma once

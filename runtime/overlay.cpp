@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The overlay composed over a copy of the picture: dimming, texts in the bitmap font, and the
 // sound level's bar.
 #include "runtime/overlay.h"

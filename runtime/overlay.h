@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // What the shell shows over the game's picture when it is presented (the pause screen, the
 // play-again hint, the sound level), and how it is put together. None of it is ever drawn into
 // the back buffer the rules draw into: screenshots, traces and golden pictures never see it.

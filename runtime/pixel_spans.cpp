@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Span loops of the back buffer in three widths. The vector forms widen each channel to 16 bits:
 // s a + d (255 - a) + 128 never exceeds 65153, so the sum and the rounding step
 // (v + (v >> 8)) >> 8 stay inside 16 bits and match the portable form exactly.

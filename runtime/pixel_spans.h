@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The inner loops of the software back buffer: a row of a sprite blended source-over, a row of
 // a picture copied opaque, a row filled with one colour. Each comes as portable code and as
 // SSE2 and AVX2 code giving the same bytes; the widest the processor has is chosen once.

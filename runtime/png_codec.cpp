@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // PNG files to and from pictures in memory, with libpng. Reading normalises every colour type
 // and bit depth to 8-bit RGBA; libpng's errors come back through setjmp and end as `false`.
 #include "runtime/png_codec.h"

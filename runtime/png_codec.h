@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // PNG files to and from pictures in memory, with libpng. Used by sprite loading, the harness's
 // screenshots and the asset tools.
 #pragma once

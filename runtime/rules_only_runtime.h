@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The headless runtime with nothing to show or hear, for running the rules alone: verifying a
 // replay and the test pilot's look-ahead. The rules never look at a picture or a sound, so none
 // is loaded and nothing is drawn; the level comes from a path of the caller's choosing and the

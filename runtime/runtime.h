@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game's view of the platform. Every operation the rules and the shell need, under its
 // own name, with who calls it and when. Two backends implement it: the SDL2 one (window,
 // full screen, audio device, message boxes) and the headless one (no device at all). Both

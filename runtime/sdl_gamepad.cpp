@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The first game controller, read each pass as the keys it stands for.
 #include "runtime/sdl_gamepad.h"
 

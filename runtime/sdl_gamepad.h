@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A game controller as the keyboard the game knows: the first pad plugged in (at start or
 // later) holds W/A/S/D with its D-pad or left stick, Space with the south button, E with the
 // east or west button and Escape with Back; Start holds SCAN_PAD_START, the play session's

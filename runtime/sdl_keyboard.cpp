@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // SDL key state to PC set-1 scan codes. The table covers the main block, the function keys,
 // the keypad and the extended keys (arrows, Home/End block, right-hand modifiers).
 #include "runtime/sdl_keyboard.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The keyboard as the game knows it: SDL's key state turned into PC set-1 scan codes (extended
 // keys as 128 + their second byte, so every key fits the 256 codes of a snapshot).
 #pragma once

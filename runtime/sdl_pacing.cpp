@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The pacing period and the time left to wait, in performance-counter ticks.
 #include "runtime/sdl_pacing.h"
 

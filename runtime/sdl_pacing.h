@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Frame pacing for the SDL backend: after each presentation the loop is held until more than
 // 1/(fps+1) s has passed since the end of the previous hold. The period is a little shorter
 // than a frame, so a presentation already held by the retrace is never held again.

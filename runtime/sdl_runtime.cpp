@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The SDL2 backend: window or full screen, presentation and pacing, events, keyboard, the audio
 // device and message boxes. Everything else (back buffer, sprites, decoders, mixer) is shared
 // with the headless backend.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The SDL2 backend: the game window or the exclusive full-screen display, presentation of the
 // shared software back buffer through one streaming texture, frame pacing, window events, the
 // keyboard, the audio device that plays the shared mixer, and message boxes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Whole-factor scaling of the picture onto the drawable.
 #include "runtime/sdl_scaling.h"
 

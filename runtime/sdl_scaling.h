@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Where a picture goes on a drawable larger than itself: the largest whole factor that fits,
 // so every game pixel stays a square block, and the corner that centres it.
 #pragma once

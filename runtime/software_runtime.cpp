@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The shared software runtime: back buffer, sprite and picture stores, level-file reader and
 // random numbers. Nothing on the drawing paths allocates; every rectangle is clipped in 64 bits.
 #include "runtime/software_runtime.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The part of the runtime both backends share: the software back buffer and its drawing, the
 // sprite and picture stores, the level-file reader, the random numbers and the audio mixer.
 // A backend adds only its window, presentation, pacing, events, keyboard and audio device.

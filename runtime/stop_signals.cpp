@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The stop signals' flag. A handler can reach nothing but a static object, so this flag is the
 // one piece of state outside the game's values; it is only ever set.
 #include "runtime/stop_signals.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Ctrl-C, kill and a closed terminal (SIGINT, SIGTERM, SIGHUP) end the game as Escape does: the
 // handler only raises a flag, and the next keyboard snapshot reads Escape as held, so the frame
 // loop ends normally and the usual exit path restores the display and writes its files. A box

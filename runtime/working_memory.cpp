@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Growing the heap ahead with glibc's own knobs, then madvise on the grown range; scratch
 // blocks mapped on their own.
 #include "runtime/working_memory.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game's working memory in large pages. Start-up decodes, scales and cuts about ten megabytes
 // of pictures, sprites and buffers; in 4 KiB pages that is thousands of page faults, about half
 // of start-up's time. So the heap grows once, by the whole reserve, and the kernel is asked to

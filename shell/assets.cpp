@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Start-up assets: the seven sounds and the music module, both sprite sheets cut into numbered
 // sprites through the back buffer, the two life-bar pictures, and the start of the music.
 // Nothing is checked: a file that fails to load leaves its ids empty and the game runs on.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Loads the sounds, the music and both sprite sheets, cuts the atlas, starts the music.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Where the game reads data/, img/ and sound/: the start folder, the installed data folder
 // or the folder --data-dir names.
 #include "shell/data_dir.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Where the game reads data/, img/ and sound/: the folder it was started in when that is a run
 // folder, else the data folder installed beside the executable, else the folder --data-dir names.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The spine of the program: start-up in its fixed order and the frame loop's pass, one call
 // per line. The order of the rules lives here and nowhere else.
 #include "shell/frame_loop.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Start-up in its fixed order, and one pass of the frame loop.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The harness: command line, input scripts and their recording, the trace and the state dump.
 #include "shell/harness.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The harness around the frame loop: command line, input scripts, recording, trace, state dump.
 // Players and tests use it alike; the rules never see it.
 #pragma once

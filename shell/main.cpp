@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Program entry: the command line, start-up, the frame loop with its harness, shutdown.
 #include <algorithm>
 #include <filesystem>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The play session's steps: keys to pause, play again, sound level and display, and the
 // overlay that shows them.
 #include "shell/play_session.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The play session: what the player can do around the rules, between their passes. Pause and
 // resume (P, the pad's Start, by itself when the window loses the focus), play again after the
 // ship is lost (Enter, Start), the sound level (- + M), the full-screen toggle (Alt+Enter, F11),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Replays: the record of a run that is also an input script, with the seed, the display mode,
 // the level's hash and a hash of the whole state every few hundred passes. This file holds what
 // the writer (replay_record.h), the reader (replay_read.h) and the verifier (replay_verify.h)

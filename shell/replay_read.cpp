@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading a replay: line by line, each header, event, check and end line checked as it comes;
 // the keys are read by the input script's own parser.
 #include "shell/replay_read.h"

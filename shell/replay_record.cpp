@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Recording a replay: the header, key lines as the keys change, event, check and end lines.
 #include "shell/replay_record.h"
 

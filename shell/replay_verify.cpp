@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Verifying a replay: its keys and window events played on the rules-only runtime, each check
 // line compared as its pass completes, run after run.
 #include "shell/replay_verify.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Verifying a replay headless, pass for pass, against its own check lines.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game's runtime: SDL2's window, audio device and pads, or headless without any of them.
 #include "shell/runtime_choice.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // State digests and the level hash: xxHash of the state dump's lines and of the level's bytes.
 #include "shell/state_digest.h"
 

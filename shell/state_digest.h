@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Hashes that tell whether two runs kept the same course: the whole state and each of its
 // parts, written as the words of a replay's check line, and the level file's bytes.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Finishes the site folder once the game is linked: index.html gets the size of each file the
 // page loads (for its progress bar), sw.js gets the list of the site's files and a cache name
 // made from their content, so that a new build replaces what a player's browser keeps. Prints

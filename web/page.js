@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The page around the game:
 // - loading: the game's files (torvane.wasm, torvane.data, torvane.js) fetched at once with one
 //   progress bar; then a run is prepared up to its first pass (level, pictures, sounds), so the

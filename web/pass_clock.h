@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The browser's pacing: the page's animation frames come at the display's rate, whatever it is,
 // and the game takes one pass per 1/60 s of their clock. A frame that arrives late runs the
 // passes it owes, up to a few; time lost beyond that (a hidden tab, a stalled machine) is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Serves the web build's site folder on 127.0.0.1 for a person to try it (`make serve-web`), and
 // for the browser test. Only files under the folder are served; .wasm goes out as
 // application/wasm and the manifest as application/manifest+json, as browsers want them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The page's service worker: it keeps every file of the site in one cache named by the site's
 // content, so a visit without a network plays as the last one did, and a new build (another
 // name) replaces the old copy. The build fills in the name and the list (web/make_site.mjs).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The page's touch controls as the keyboard the game knows: the stick holds W, A, S or D (two
 // of them on a diagonal), Fire holds Space and Bomb holds E. The page hands over which are held
 // as one bit mask; the runtime reads them beside the real keyboard and the pad, so a recording

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The browser's program entry. The page prepares a run as soon as the files are in: start-up
 // runs as in the native game with the window chosen (the level read, the pictures cut, the
 // sounds decoded), so the player's click only starts the loop and the sound (browsers start

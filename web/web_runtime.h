@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The browser's backend: the SDL2 one on emscripten's canvas. The page's animation frame paces
 // the loop, so nothing here ever waits, and a message box becomes a line on the page.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The 26 entity fields by name, in table order, for code that handles every field alike:
 // the level loader, the state dump and trace, the level tool.
 #pragma once

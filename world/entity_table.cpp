@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The entity table: fixed slots, the spawn template and the slot life cycle.
 #include "world/entity_table.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The entity table's procedures: the start-up records, the spawn template and freeing slots.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The whole state of a run: every table and counter the rules read and write.
 // One Game value lives from start-up to shutdown; nothing here is allocated during play.
 #pragma once

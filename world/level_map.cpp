@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level file "data/mapa.px": one integer per line, 26 lines per cell, columns 1..512 by
 // rows 1..18, read once at start-up into the LevelMap.
 #include "world/level_map.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level file "data/mapa.px" read into the LevelMap once at start-up.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Player stats start values. Nothing resets them during a run: upgrades and spent bombs last.
 #include "world/player_stats.h"
 

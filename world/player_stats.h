@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Player stats: the upgradable values and the power-up selection, set once at start-up.
 #pragma once
 

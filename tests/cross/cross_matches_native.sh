@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # The native game and the rules-only build for another processor (under qemu-user) fly the same
 # scripted course over the real level with the same seed: their traces, state dumps and
 # recordings must be equal byte for byte, and each must verify the other's recording. Both run

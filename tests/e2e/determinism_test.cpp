@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Determinism: a seeded replay of the real level always ends in the same state. The golden hash
 // changes only when a rule, the level or the dump format changes on purpose; the commit that
 // changes it says why.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Runs the real game binary headless in a fresh folder and reads back what it wrote.
 #include "e2e/e2e_support.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The free-slot index through whole passes of the real level: every procedure of a pass that
 // frees or fills a slot keeps it in step, so that at the end of each pass it still agrees with
 // the table (the first pass after start-up builds it; each later one builds it anew).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Exhaust, stars and culling in the real binary: the first puff on the fifth pass, stars on the
 // seeded draws of one, entities cleared just beyond the playfield's bounds.
 #include <gtest/gtest.h>

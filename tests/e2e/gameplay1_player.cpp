@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The ship under scripted keys in the real binary: coasting, opposite keys, the playfield's
 // edges, the fire key's latch and the charge.
 #include <gtest/gtest.h>

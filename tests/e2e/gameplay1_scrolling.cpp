@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Map columns entering in the real binary: the first on the 64th pass, one per 64 passes, the
 // map played again from column 1 after column 512.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading the trace of a headless run: the ship, live entities by field, globals.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The player's weapons in the real binary: a volley on a press once the reload has run out,
 // refused presses lost, three bombs then none.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Collisions and power-ups in the running game: a capsule shot free and collected with and
 // without charge, and the ship destroyed, after which the world stands still but lives on.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Enemy fire in the running game: an aimed shooter hitting the ship, a homing drone chasing
 // it, and shots in all eight directions, each on a small level made here.
 #include <gtest/gtest.h>

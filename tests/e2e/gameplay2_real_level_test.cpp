@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The real level, played for 20,000 passes by a pilot who moves, fires and takes capsules: the
 // binary replays the pilot's keys to the same end, the game is still on, and the last picture
 // shows it.

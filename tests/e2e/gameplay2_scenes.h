@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Small levels and trace readers for the end-to-end runs of enemy fire, collisions and
 // power-ups: one enemy per cell, entities looked up by their fields in a pass's live list.
 #pragma once

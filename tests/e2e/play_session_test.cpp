@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Pause and play again in the real binary, driven by scripts: a paused run is the run it would
 // have been without the pause (state, trace, picture and recording), and a new run is a fresh
 // start with the next seed.

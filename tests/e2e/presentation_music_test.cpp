@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The music as a player meets it: a song that ends starts over, a missing one is asked for
 // again on every pass (the trace's music_restart).
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game's picture and sound as a player meets them: the cues of a real run, and a headless
 // screenshot of the ship, the power-up bar and the HUD.
 #include <gtest/gtest.h>

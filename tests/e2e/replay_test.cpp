@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Replays of the real binary: a recording verifies headless and plays back to the same state;
 // one key changed desyncs at the next check, another level is refused, a bad file is named.
 #include <gtest/gtest.h>

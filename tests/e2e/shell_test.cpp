@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The program as a whole: start-up state, quitting, options and scripts, record and replay.
 #include <gtest/gtest.h>
 

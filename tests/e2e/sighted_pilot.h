@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A pilot who sees the whole game: it plays the level in this process and writes the keys it
 // pressed as an input script, which the real binary then replays pass for pass.
 #pragma once

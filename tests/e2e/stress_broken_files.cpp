@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Broken files: every asset missing, empty, cut in half, random bytes or another format under
 // its name, and the level file without its folder, as garbage, far too long or with endless
 // lines. Each run plays 300 passes headless and ends with exit 0, the rest of the game intact,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A private scratch folder for the fuzz targets that need their input as a file on disk:
 // made once per process, made the working directory, and each input written under its path.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary text as an input script: parsed, then every pass it names asked for in order.
 #include <cstdint>
 #include <string>

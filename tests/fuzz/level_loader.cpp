@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as "data/mapa.px", read by the real loader through the headless runtime's
 // level-file reader. Each value must be what the line grammar gives for its line.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as the music module, loaded, started, played and restarted as the game does,
 // at the volume of its music.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as an OGG Vorbis sound effect, loaded and played as the game does, at the
 // volume of its sound cues.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level file's line grammar on arbitrary bytes: the whole-text parse and the streaming
 // parser fed one character at a time must agree, and neither may misbehave.
 #include <cstdint>

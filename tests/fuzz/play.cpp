@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The game played: the input is a small level file, then a zero byte, then a key script of
 // one byte per stretch of passes (bits: W, A, S, D, Space, E). Each input is played for
 // PLAY_PASSES passes of the real rules, drawing included, on the headless runtime, with

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary bytes as a PNG picture, loaded as the game loads its sheets and HUD frames: as a
 // sprite, and as an off-screen picture that is scaled and drawn onto the back buffer.
 #include <cstdint>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Arbitrary text as a replay file: read, and when it reads, verified headless on an empty level
 // (the hash the seed corpus carries is that of an empty file), for at most a few checks' worth
 // of passes. Whatever the file says, the verdict is one of two: "verified" on stdout with exit

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # Runs each fuzz target for FUZZ_SECONDS (default 60) on its working corpus, seeded from
 # tests/fuzz/corpus/<target>; a crash leaves its input in the build folder and fails the run.
 # The targets that read level text are given the level file's words (level.dict), the replay

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Exhaust puffs, background stars and off-screen culling; and the frame loop without the ship.
 #include "gameplay/ambient.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The quick collision pass against the plain one that tries every pair: random crowds, with
 // entities far outside the playfield, not finite, wide, already below 0, bombs and capsule
 // carriers, on tables with room to spare and on full ones. Both must leave the same state.

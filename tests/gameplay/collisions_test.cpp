@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The collision pass: contacts, the damage exchange, spent projectiles and bombs, sparks,
 // destruction into explosions and capsules, and rows whose attacker is gone.
 #include "gameplay/collisions.h"

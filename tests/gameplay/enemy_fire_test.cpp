@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Enemy fire: the fire timers, aimed shots, homing courses and the eight directional shots.
 #include "gameplay/enemy_fire.h"
 

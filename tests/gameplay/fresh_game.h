@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The state right after start-up, before the first pass: what every rule test starts from.
 #pragma once
 

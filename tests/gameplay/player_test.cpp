@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Steering, coasting, the charge of a held fire key, movement, the clamp and the key latches.
 #include "gameplay/player.h"
 

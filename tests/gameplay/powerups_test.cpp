@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Power-up capsules and the power-up bar: pickups with and without charge, the upgrades and
 // their bounds, the selection cycle and the bar refresh.
 #include "gameplay/powerups.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The scroll counters, one map column every 64 steps, the wrap after column 512.
 #include "gameplay/scrolling.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Volleys on a press of the fire key after the reload, bombs while any are left, and a
 // destroyed ship that fires nothing.
 #include "gameplay/weapons.h"

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # The installed game as a player and a packager meet it.
 # usage: install_test.sh CASE BUILD_DIR VERSION APP_ID [SOURCE_DIR]
 #   layout             the install tree holds every file in its place, and nothing else

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Draws the burst of 32 explosions over the music as a waveform plot (PNG): on top the mix
 // without a limiter (clamped to int16), below it the mixer's own output. Red lines mark full
 // scale, grey the limiter's threshold. Usage: burst_plot OUT.png

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sprite animation: the shown sequences of every mode, holds, play-once freeing and the
 // wrap-around of frames and timers that start outside their ranges.
 #include "presentation/animation.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The sprite atlas cut through the back buffer from fixture sheets: the scaled tiles, the
 // copies of sprite 0 below the back buffer, the small cells, the HUD pictures, missing files.
 #include "shell/assets.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Fixture assets for the presentation tests: sprite sheets and HUD pictures written as PNG
 // into a fresh folder that becomes the working directory, so every cut sprite has known pixels.
 #pragma once

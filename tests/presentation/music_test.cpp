@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The music on the headless runtime with a real, very short module: it restarts at the end
 // of the pass that finds it ended, and on every pass when it is missing.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Frame rendering compared pixel by pixel with pictures built here from the fixture sheets:
 // the clear, transparency, layer and slot order, rounding, the bars, the icons, the HUD pictures.
 #include "presentation/render.h"

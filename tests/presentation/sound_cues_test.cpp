@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sound cues: each raised cue starts its sound once at the end of the pass, in ascending
 // order, and the music starts over when it has ended or is missing.
 #include "presentation/sound_cues.h"

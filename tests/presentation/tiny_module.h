@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A tiny Impulse Tracker module written byte by byte for the music tests: one 8-bit sample,
 // one note, a few empty rows, so the song ends after a fraction of a second.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Writes the input script of the sighted pilot's flight to stdout, for recording a replay of it
 // with the real binary: fly_pilot LEVEL SEED PASSES.
 #include <cstdint>

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # Records every replay under tests/replays again with the game itself, after a change that
 # alters the course of the game on purpose (the commit says why). Each small level is written
 # from its cells; the real level is flown by the sighted pilot, whose keys the game replays.

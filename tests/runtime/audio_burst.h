@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A burst of explosions over the music, at the game's volumes: 32 loud sounds started half a
 // millisecond apart. Mixed all at once it is what the limiter must tame; each part mixed on
 // its own and summed gives the mix as it would be without any limiter.

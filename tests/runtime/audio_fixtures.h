@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Audio files made in the tests: OGG Vorbis sounds encoded with vorbisenc, and a tiny
 // Impulse Tracker module with one looping sample and a few short patterns.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The mixer: OGG sounds decoded into memory, overlapping and restarting instances, volume,
 // looping, saturation, and a tracker module's pattern position, end and restart.
 #include "runtime/audio_mixer.h"

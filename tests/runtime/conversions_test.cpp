@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Every float-to-integer conversion of the runtime is defined for every input and gives what
 // x86's conversion gives today: not a number, the infinities, values beyond the integer's range
 // and the edges of that range. This file is built with the sanitizer check of float-to-integer

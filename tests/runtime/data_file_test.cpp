@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level-file reader: line ends, missing and read-only files, several file numbers and
 // lines far longer than any buffer.
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The headless backend: message boxes on stderr, no keyboard of its own, scripted keys, and
 // back buffers of the asked size.
 #include "runtime/headless_runtime.h"

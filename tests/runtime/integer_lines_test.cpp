@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading many integer lines at once gives what reading them one at a time gives: random
 // files of every line form, long enough to cross the reader's buffer, read in random counts.
 #include <gtest/gtest.h>

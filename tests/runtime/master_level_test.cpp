@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The mixer's master level: the sound keys scale everything heard, music and effects alike, at
 // the mixer's output; a new run starts the audio over.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The overlay composed over a copy of the picture: the picture itself is never touched, the
 // pause dims it, texts are drawn in the font sheet, and an empty overlay is the picture.
 #include "runtime/overlay.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The vector span loops against the portable ones: random sprites and back buffers of every
 // length round the vector widths, alpha drawn mostly from the values with fast paths (0, 255)
 // and their neighbours, and sprites drawn through the runtime, clipped at every edge.

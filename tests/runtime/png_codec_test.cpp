@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // PNG reading and writing: round trips, other colour types, and files that must be refused.
 #include "runtime/png_codec.h"
 

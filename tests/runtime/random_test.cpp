@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // random_between: bounds, the reversed range, and exact replay from a seed.
 #include <gtest/gtest.h>
 

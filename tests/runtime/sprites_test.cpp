@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The back buffer, its 2-D drawing and the sprite and picture stores, on known pixels.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A box waiting for an answer, shown through ask_unless_stopped: a stop signal before or while it
 // waits ends the wait with the no-answer value and ends the copy that showed it. Each case runs
 // in a child process of its own (a death test), as the handlers and the flag are the process's.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level-file reader at the end of its file: once the file has ended every later line is
 // empty, and the file is not asked again line after line (a short level loads at once).
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The fast paths of every frame give exactly what the plain ones give: the contact-centre
 // rounding (nearbyint and a cast) and the clearing of the back buffer (every pixel set).
 #include <gtest/gtest.h>

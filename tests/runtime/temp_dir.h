@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A fresh temporary folder per test, removed afterwards, and small file helpers.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The large-page reserve holds for every thread, as the C library's heap settings do; a long
 // sound decoded on a thread of its own under it leaves nothing resident but the sound itself.
 #include "runtime/working_memory.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Where the game reads its data: the start folder, the installed folder beside the executable,
 // or the folder named on the command line; and the player's files stay in the start folder.
 #include <gtest/gtest.h>

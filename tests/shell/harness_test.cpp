@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The harness: input scripts, their recording, and the JSON of the dump and the trace.
 #include <gtest/gtest.h>
 

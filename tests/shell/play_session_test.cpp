@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The play session step by step on the headless runtime: pause by key and by focus, play again,
 // the sound level's keys, the display toggle, and what it asks the runtime to show.
 #include "shell/play_session.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Replays: what a recording writes reads back the same, a bad file names its line, and a
 // desync names the part of the state that differs.
 #include "shell/replay_read.h"

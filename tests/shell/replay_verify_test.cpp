@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Verifying: a replay verifies only when every check it holds was reached and matched in every
 // part, and at least one was; a verifying run touches no sound.
 #include "shell/replay_verify.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A rules-only run hears nothing, so it decodes nothing: verifying a replay beside the game's
 // sounds opens none of them (no decode thread reads one), where a headless start-up opens
 // every one. The opens are seen by the kernel (inotify), not by the game's own account.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # A seeded random player as an input script: every few passes a new set of keys down, drawn
 # from moving (W A S D), firing and charging (SPACE held) and bombing (E).
 # Usage: awk -v passes=1000000 -v seed=2022 -f random_player.awk

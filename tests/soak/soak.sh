@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # A long headless run of the real game with a seeded random player: it must end with exit 0,
 # and its resident memory must not grow once it has warmed up.
 # Usage: tests/soak/soak.sh BINARY GAME_DIR [PASSES] [WARMUP_SECONDS]

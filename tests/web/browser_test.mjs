@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The web build in Debian's Chromium, headless, as players meet it:
 // - on a desktop: the page loads without a console error, with a moving progress bar, the
 //   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space

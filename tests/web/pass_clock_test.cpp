@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The page's pacing: one pass per 1/60 s of the animation frames' clock, whatever the display's
 // rate, a few at most per frame, and a stall skipped rather than caught up.
 #include "web/pass_clock.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The page's touch controls hold the keyboard's own keys: each bit of the mask one key, any
 // mix of them at once (a diagonal while firing), and nothing else.
 #include "web/touch_keys.h"

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # The Node.js twin installed as the native game is, its script in PREFIX/bin and its data in
 # PREFIX/share/games/torvane, finds that data when started from a folder holding none: it looks
 # beside its own script, not beside the node program that runs it.

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # The native game and its Node.js twin fly the same scripted course over the real level with the
 # same seed: their traces, state dumps, recordings and screenshots must be equal byte for byte,
 # the same course on another machine architecture and C library.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A game controller plays the keys: its buttons and stick as the rules see them, driven
 // through SDL's virtual joystick on a window of the "dummy" video driver, and the pad-to-keys
 // table itself.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Loaded into the game with LD_PRELOAD: SDL's renderer or streaming texture cannot be made, as
 // NO_PICTURE=renderer or NO_PICTURE=texture asks. Everything else is SDL's own.
 #include <SDL2/SDL.h>

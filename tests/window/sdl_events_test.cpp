@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Window events reach the game as codes: a close request (close box or quit) as
 // EVENT_CLOSE_WINDOW, anything else as some other non-zero code.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The SDL keys reach the game under their PC set-1 scan codes.
 #include "runtime/sdl_keyboard.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Frame pacing on a made-up clock of 1000 ticks per second: each hold ends only when more than
 // 1/(fps+1) s has passed since the end of the previous one.
 #include "runtime/sdl_pacing.h"

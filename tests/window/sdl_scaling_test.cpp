@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The picture's whole-factor placement on a window's or desktop's drawable.
 #include "runtime/sdl_scaling.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Start-up asks its question before any device runs a thread: on X11 the box is drawn by a
 // forked copy of the game, and a copy forked while another thread held a lock it needs hangs.
 // The SDL backend on the "dummy" video and audio drivers, whose audio device has its thread.

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
 # Real-window tests of the game: each case starts its own Xvfb, runs the game in a fresh folder
 # (the run folder's img/, sound/ and level linked in), and plays the player's part with xdotool.
 # usage: window_test.sh CASE GAME_BINARY X_HELPER RUN_FOLDER

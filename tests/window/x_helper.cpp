@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // What the window tests ask of the X server beyond xdotool: the close box's request
 // (WM_DELETE_WINDOW, as a window manager sends it), taking the keyboard focus away, the last
 // picture of the screen before a window goes away, and comparing it with the game's own.

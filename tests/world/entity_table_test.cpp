@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The entity table's slots, the spawn template and freeing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level file read through real files: the line grammar, field widths, line ends, short
 // files, and the missing folder or file.
 #include "world/level_map.h"

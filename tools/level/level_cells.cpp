@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A map cell's fields by name and number, and the names of the codes the level source uses.
 #include "tools/level/level_cells.h"
 

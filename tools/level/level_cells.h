@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // What the level tool knows about a map cell: its 26 fields by name and width, how a line of
 // the level file is stored into a field, and the names a person may write for the codes.
 #pragma once

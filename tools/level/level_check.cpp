@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level checker's rules: what a map cell must hold for its entity to be drawn, animated,
 // hit, and to fire and move as it was meant to.
 #include "tools/level/level_check.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level checker: finds cells whose values the game cannot show or use, each reported with
 // its column and row.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Decompiling a level: distinct cells become named enemies, the most frequent ones get grid
 // keys, and the rest (a level with very many distinct cells) is placed one by one.
 #include "tools/level/level_decompile.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Turning any level back into the readable source: one catalogue entry per distinct cell,
 // one-character keys, and grids of 32 columns; compiling the result gives the same level.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading a level file the way the game does, and writing the canonical one.
 #include "tools/level/level_file.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level file "data/mapa.px": read exactly as the game reads it, written in the one
 // canonical form (decimal integers, one per line, LF line ends, all 239,616 lines).
 #pragma once

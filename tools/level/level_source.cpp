@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Compiling the level source. Statements, one per line ('#' starts a comment):
 //   enemy NAME [like BASE]          starts a catalogue entry; FIELD VALUE lines follow
 //   key C NAME [FIELD=VALUE ...]    the grid letter C stands for the enemy NAME

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The readable level source: an enemy catalogue with every field by name, keys that give
 // enemies one-letter names, waves drawn as 18-row grids, and formation helpers. Compiled into
 // the LevelMap that the level file holds.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // torvane-level (the level tool): compiles the readable level source into "data/mapa.px", decompiles any level
 // file back into source, and checks a level for cells the game cannot show or use.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Writes the Impulse Tracker format (version 2.14 layout, instrument mode, uncompressed 16-bit
 // or 8-bit samples) and reads its header back.
 #include "tools/music/it_module.h"

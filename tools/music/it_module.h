@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // An Impulse Tracker module in memory and its writer: header, order list, instruments with
 // volume envelopes, 16-bit samples and packed patterns, laid out as trackers expect.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // music_builder: compiles each song source (assets/music/*.song) into NAME.it.
 // Usage: music_builder [--8-bit] OUTPUT_DIR SOURCE...
 // --8-bit stores the samples in 8 bits: the web page's smaller copy of the same song.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Song compiler. Sections: [song] (title, tempo, speed, rows, volumes), [instrument NAME]
 // (synth recipe, envelope), [channel NAME] (instrument, voices, pan, volume), [pattern NAME]
 // (one line of steps per channel, lines adding up), [order] (play = pattern names).

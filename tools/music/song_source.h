@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The song source: a readable text of instruments, channels, patterns of notes and an order
 // list, compiled into an Impulse Tracker module.
 #pragma once

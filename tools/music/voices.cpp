@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Sample synthesis for the music. Looping samples hold a whole number of cycles of every
 // partial, so the loop is seamless; one-shot samples carry their own decay.
 #include "tools/music/voices.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The module's samples, synthesised from an instrument's recipe keys: a looping detuned pad,
 // a plucked string, a bell of decaying partials, or any sound-effect layer (drums).
 #pragma once

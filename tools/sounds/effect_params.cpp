@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading a sound effect's source: known keys only, every value range-checked with its line.
 #include "tools/sounds/effect_params.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // A sound effect's parameters as its source file gives them: global settings plus one or
 // more layers, each an oscillator with envelope, slides, vibrato, arpeggio, filters and crush.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // sound_builder: synthesises each effect source (assets/sounds/*.sfx) into NAME.ogg.
 // Usage: sound_builder OUTPUT_DIR SOURCE...
 #include <cmath>

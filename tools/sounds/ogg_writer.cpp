@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // OGG Vorbis encoding: the three header packets, then the audio in blocks, page by page.
 #include "tools/sounds/ogg_writer.h"
 

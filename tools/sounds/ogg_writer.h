@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Encodes mono float samples as an OGG Vorbis file with libvorbisenc (variable bit rate).
 #pragma once
 

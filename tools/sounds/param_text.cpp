@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Parser of the tools' `key = value` parameter text and its typed value readers.
 #include "tools/sounds/param_text.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Readable parameter text shared by the sound and music tools: `key = value` lines, `#`
 // comments (at a line's start or after a blank), `[kind name]` section headers. Every error names
 // the file and line.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Oscillators (band-limited square and saw, sine, triangle, seeded noise), the envelope with
 // punch, pitch slides, vibrato, arpeggio, duty sweep, resonant filters and the bit crusher.
 #include "tools/sounds/synth.h"

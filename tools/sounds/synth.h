@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The retro sound synthesiser: renders an effect's layers into mono samples, then removes DC,
 // fades both ends and normalises to the effect's peak level.
 #pragma once

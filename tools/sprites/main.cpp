@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // torvane_sprites SOURCE_FOLDER RUN_FOLDER: draws the sprite sheets and HUD pictures from the
 // pixel-art text sources (assets/sprites) into the game's run folder.
 // torvane_sprites --icon SOURCE_FOLDER CELL SIZE FILE: draws one cell as a SIZE x SIZE icon.

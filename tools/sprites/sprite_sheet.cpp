@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Lays the parsed cells onto their sheets and writes the sheets as PNG files.
 #include "tools/sprites/sprite_sheet.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Parser of the pixel-art text format. A cell file picks a sheet, defines its palette keys and
 // draws cells as character grids; a cell may also be a transformed copy of an earlier one.
 #include "tools/sprites/sprite_source.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The pixel-art text format: sheet declarations (sheets.txt) and cells drawn as character
 // grids over a per-file palette (*.spr). Parsing turns them into pixels, with file:line errors.
 #pragma once

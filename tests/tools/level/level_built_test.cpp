@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The level the build ships: its file, its round trip, and the design promises a player
 // relies on. Also the command line of level_tool.
 #include <gtest/gtest.h>

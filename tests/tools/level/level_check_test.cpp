@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The checker on a small broken level: each problem found, with its column and row, and a
 // sound cell left alone.
 #include "tools/level/level_check.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Reading level files as the game does, writing the canonical file, and round trips through
 // the readable source.
 #include "tools/level/level_file.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The tool reads a level file exactly as the game's own loader does: the same cells from the
 // built level and from an untidy file.
 #include <gtest/gtest.h>

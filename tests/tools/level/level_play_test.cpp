@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The built level played by the real rules, headless: a whole loop with the ship kept alive,
 // looking at what the level puts into the entity table.
 #include <gtest/gtest.h>

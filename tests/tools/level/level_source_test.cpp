@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // Compiling the readable level source: catalogue, keys, grids, helpers, and the messages a
 // person gets for mistakes.
 #include "tools/level/level_source.h"

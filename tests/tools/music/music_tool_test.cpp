@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The music tool: the IT writer's header, patterns and samples as libmodplug reads them back,
 // the song compiler's errors, and the built tune: it loads, plays at least 90 s and then ends.
 #include <gtest/gtest.h>

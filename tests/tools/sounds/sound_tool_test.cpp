@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The sound tool: parameter text and its errors, the synthesiser's shaping, the Vorbis round
 // trip, and the seven effects the build wrote (decoded as the game will decode them).
 #include <gtest/gtest.h>

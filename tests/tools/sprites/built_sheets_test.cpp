@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The pictures the build drew into the run folder: their sizes, every sprite the game uses
 // actually visible, pure black kept for transparency, animations that animate and the HUD
 // frames see-through where the red bars go.

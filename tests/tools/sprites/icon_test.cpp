@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The desktop icon: one cell scaled in whole-pixel blocks, transparent where the cell is empty,
 // and the icon the build drew from the ship.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
 // The pixel-art text format: small fixtures parsed to pixels, the copy changes, and the
 // file:line messages a person editing a sprite gets for each kind of mistake.
 #include "tools/sprites/sprite_source.h"
