@@ -74,8 +74,9 @@ soak: build
 	tests/soak/soak.sh $(BUILD)/game/torvane $(BUILD)/game $(SOAK_PASSES)
 
 # The game in a browser: build-web/site/ holds the page, the game compiled to WebAssembly and its
-# preloaded data. The libraries it links are built once by scripts/build-web-deps and kept under
-# $${XDG_CACHE_HOME:-~/.cache}/torvane-web/. Debian's emcc needs NODE_PATH to find node-acorn.
+# preloaded data, the web app manifest and the service worker (the native build's asset tools
+# make the page's icons and its 8-bit copy of the music). The libraries it links are built once
+# by scripts/build-web-deps and kept under $${XDG_CACHE_HOME:-~/.cache}/torvane-web/. Debian's emcc needs NODE_PATH to find node-acorn.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8022
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -84,7 +85,8 @@ web: deps-web build
 	@$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
 		-DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" \
 		-DTORVANE_WEB_DEPS=$(CURDIR)/$(WEB_BUILD)/deps -DTORVANE_GAME_DIR=$(CURDIR)/$(BUILD)/game \
-		-DTORVANE_NATIVE_BINARY=$(CURDIR)/$(BUILD)/game/torvane > /dev/null
+		-DTORVANE_NATIVE_BINARY=$(CURDIR)/$(BUILD)/game/torvane \
+		-DTORVANE_NATIVE_BUILD=$(CURDIR)/$(BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)
 	@echo "web: the site is in $(WEB_BUILD)/site/"
 

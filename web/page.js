@@ -1,84 +1,466 @@
-// The page around the game: the "click to play" start (browsers start sound only after a
-// gesture), the canvas scaled by the largest whole factor that fits the window, the end of a run
-// with the offer to play again, and window.torvanePage for anyone who wants to look inside:
-// passes() counts the passes of the frame loop, state() is the game state as --dump-state
-// writes it. A seed in the address (?seed=42) makes every run of the page the same course.
+// The page around the game:
+// - loading: the game's files (torvane.wasm, torvane.data, torvane.js) fetched at once with one
+//   progress bar; then a run is prepared up to its first pass (level, pictures, sounds), so the
+//   player's click only starts the sound and the loop;
+// - the picture as large as the room allows, every game pixel crisp;
+// - touch controls from the first touch (a stick and Fire and Bomb buttons that hold the same
+//   keys as the keyboard), hidden again when a key or a pad is used;
+// - sound on or off (kept for the next visit) and full screen;
+// - the end of a run with the offer to play again, and a service worker that keeps the site
+//   for play without a network.
+// window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
+// frame loop, state() is the game state as --dump-state writes it, timings() the start's
+// figures. A seed in the address (?seed=42) makes every run of the page the same course.
 'use strict';
 
 (function () {
   const GAME_WIDTH = 800;
   const GAME_HEIGHT = 576;
+  // A whole factor is kept when it fills at least this share of the room the picture could take.
+  const WHOLE_FACTOR_FILL = 0.85;
+  const GAME_FILES = ['torvane.wasm', 'torvane.data', 'torvane.js'];
+  const MUTED_KEY = 'torvane.muted';
+  // The bits of torvane_set_touch_keys, as web/touch_keys.h names them.
+  const TOUCH_UP = 1;
+  const TOUCH_LEFT = 2;
+  const TOUCH_DOWN = 4;
+  const TOUCH_RIGHT = 8;
+  const TOUCH_FIRE = 16;
+  const TOUCH_BOMB = 32;
+  // The stick's eight directions, from right turning clockwise (the page's y grows downwards).
+  const STICK_DIRECTIONS = [
+    TOUCH_RIGHT, TOUCH_RIGHT | TOUCH_DOWN, TOUCH_DOWN, TOUCH_DOWN | TOUCH_LEFT,
+    TOUCH_LEFT, TOUCH_LEFT | TOUCH_UP, TOUCH_UP, TOUCH_UP | TOUCH_RIGHT,
+  ];
+  const STICK_DEAD_ZONE = 12;  // CSS pixels from where the thumb landed that count as rest
+  const STICK_TRAVEL = 40;     // how far the knob follows the thumb, in CSS pixels
+  const PAD_PRESSED = 0.5;     // a pad's button or stick beyond this is in use
+
   const canvas = document.getElementById('canvas');
   const startButton = document.getElementById('start');
   const status = document.getElementById('status');
   const controls = document.getElementById('controls');
-  let run = 0;  // the game's run, from its start until the next one replaces it
+  const loading = document.getElementById('loading');
+  const progress = document.getElementById('progress');
+  const progressDone = document.getElementById('progress-done');
+  const loadingText = document.getElementById('loading-text');
+  const muteButton = document.getElementById('mute');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const touchControls = document.getElementById('touch');
+  const stickZone = document.getElementById('stick-zone');
+  const stickBase = document.getElementById('stick');
+  const stickKnob = document.getElementById('stick-knob');
+  const fireButton = document.getElementById('fire');
+  const bombButton = document.getElementById('bomb');
+
+  let run = 0;           // the game's run, prepared or playing, until the next one replaces it
+  let playing = false;   // its frame loop runs
+  let audio = null;      // the sound output of the prepared run: { context, level }
+  let muted = readMuted();
+  let touchMode = false;
+  let touchHeld = 0;     // the TOUCH_ bits the controls hold now
+  const timings = { ready: null, click: null, firstPass: null };  // ms on the page's clock
 
   function seedFromAddress() {
     const seed = new URLSearchParams(window.location.search).get('seed');
     return seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : -1;
   }
 
-  // The largest whole number of device pixels per game pixel that fits beside the controls;
-  // a window too small for even one is given the picture shrunk to fit.
+  // ---- the picture ---------------------------------------------------------------------
+
+  // The largest picture that fits. A whole number of device pixels per game pixel keeps every
+  // block the same size; that is worth a little room only where a block is big enough to see
+  // (a CSS pixel or more). Smaller blocks, as on a phone, and rooms a whole factor would leave
+  // half empty take the smooth fit, still drawn pixelated.
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const reserved = controls.offsetHeight + status.offsetHeight + 16;
+    const main = document.querySelector('main');
+    const above = parseFloat(getComputedStyle(main).paddingTop) || 0;
+    const below = controls.hidden ? 0 : controls.offsetHeight + 6;
     const roomWidth = window.innerWidth * ratio;
-    const roomHeight = Math.max(1, window.innerHeight - reserved) * ratio;
+    const roomHeight = Math.max(1, window.innerHeight - above - below) * ratio;
     const fit = Math.min(roomWidth / GAME_WIDTH, roomHeight / GAME_HEIGHT);
-    const factor = fit >= 1 ? Math.floor(fit) : fit;
+    const whole = Math.floor(fit);
+    const factor = whole >= ratio && whole >= WHOLE_FACTOR_FILL * fit ? whole : fit;
     canvas.style.width = (GAME_WIDTH * factor) / ratio + 'px';
     canvas.style.height = (GAME_HEIGHT * factor) / ratio + 'px';
   }
 
   function say(text) {
     status.textContent = text;
-    fitCanvas();
   }
 
   function offerStart(label) {
+    loading.hidden = true;
     startButton.textContent = label;
-    startButton.disabled = false;
     startButton.hidden = false;
     startButton.focus();
   }
 
-  function startRun() {
-    if (run) Module._torvane_free(run);
-    run = 0;
-    say('');
-    startButton.hidden = true;
-    run = Module._torvane_start(seedFromAddress());
+  // ---- loading ---------------------------------------------------------------------------
+
+  function showProgress(share) {
+    const percent = Math.min(100, Math.round(share * 100));
+    progressDone.style.width = percent + '%';
+    progress.setAttribute('aria-valuenow', String(percent));
+  }
+
+  function fileSizes() {
+    try {
+      return JSON.parse(document.getElementById('site-sizes').textContent);
+    } catch {
+      return {};
+    }
+  }
+
+  // The whole file, telling `counted` of every piece as it arrives.
+  async function fetchCounted(name, counted) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    if (!response.body) {
+      const whole = await response.arrayBuffer();
+      counted(whole.byteLength);
+      return whole;
+    }
+    const reader = response.body.getReader();
+    const pieces = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      pieces.push(value);
+      length += value.length;
+      counted(value.length);
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const piece of pieces) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    return bytes.buffer;
+  }
+
+  // The three files at once; the game's script runs once all are in, with the compiled game
+  // and its data handed to it, so nothing is fetched twice.
+  async function loadGame() {
+    const sizes = fileSizes();
+    const total = GAME_FILES.reduce((sum, name) => sum + (sizes[name] || 0), 0);
+    let received = 0;
+    const counted = (bytes) => {
+      received += bytes;
+      if (total) showProgress(received / total);
+    };
+    try {
+      const [wasm, data, script] = await Promise.all(
+        GAME_FILES.map((name) => fetchCounted(name, counted)));
+      showProgress(1);
+      loadingText.textContent = 'Getting ready\u2026';
+      Module.wasmBinary = wasm;
+      Module.getPreloadedPackage = () => data;
+      const tag = document.createElement('script');
+      tag.src = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+      tag.onerror = () => { loadingText.textContent = 'The game could not be started.'; };
+      document.body.appendChild(tag);
+    } catch (error) {
+      loadingText.textContent = `The game could not be loaded (${error.message}).`;
+    }
+  }
+
+  // ---- sound -----------------------------------------------------------------------------
+
+  function readMuted() {
+    try {
+      return window.localStorage.getItem(MUTED_KEY) === '1';
+    } catch {
+      return false;  // storage refused (a private window): sound on, not kept
+    }
+  }
+
+  // The sound output SDL will play through: the page makes the audio context (it starts
+  // suspended, before any gesture) and puts its own level between SDL and the speakers, which
+  // the mute control turns to silence. SDL takes a context it finds made.
+  function makeAudio() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    audio = null;
+    if (!Context) return;
+    const context = new Context();
+    const level = context.createGain();
+    level.gain.value = muted ? 0 : 1;
+    level.connect(context.destination);
+    Object.defineProperty(context, 'destination', { value: level });
+    Module.SDL2 = Module.SDL2 || {};
+    Module.SDL2.audioContext = context;
+    audio = { context, level };
+  }
+
+  function setMuted(value) {
+    muted = value;
+    try {
+      window.localStorage.setItem(MUTED_KEY, muted ? '1' : '0');
+    } catch {
+      // kept for this visit only
+    }
+    if (audio) audio.level.gain.value = muted ? 0 : 1;
+    showMuted();
+  }
+
+  function showMuted() {
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteButton.title = muted ? 'Sound on' : 'Sound off (kept for the next visit)';
+  }
+
+  // ---- full screen -----------------------------------------------------------------------
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    document.documentElement.requestFullscreen({ navigationUI: 'hide' }).then(() => {
+      // A phone turns to landscape where the browser allows it; elsewhere the player turns it.
+      if (touchMode && screen.orientation && screen.orientation.lock) {
+        return screen.orientation.lock('landscape');
+      }
+      return undefined;
+    }).catch(() => {});
+  }
+
+  // ---- the run ---------------------------------------------------------------------------
+
+  // Everything a run needs before its first pass; the start button offers it.
+  function prepareRun(label) {
+    makeAudio();
+    run = Module._torvane_prepare(seedFromAddress());
+    fitCanvas();  // SDL sizes the canvas when it makes its window: the page's size goes back on
     if (!run) {
       offerStart('Try again');
       return;
     }
-    // SDL sizes the canvas when it makes its window: the page's scale goes back on after it.
-    fitCanvas();
+    Module._torvane_set_touch_keys(run, touchHeld);
+    if (timings.ready === null) {
+      timings.ready = performance.now();
+      keepSiteForOffline();
+    }
+    offerStart(label);
+  }
+
+  // The service worker keeps the site for the next visit. Registered once the game is in, so
+  // that its copying does not compete with the first load; a newer site's worker is let take
+  // over from then on, as this page needs no file any more.
+  function keepSiteForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    const takeOver = (worker) => { if (worker) worker.postMessage('take-over'); };
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      takeOver(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'installed') takeOver(worker);
+        });
+      });
+    }).catch((error) => {
+      console.warn(`play without a network is not offered: ${error.message}`);
+    });
+  }
+
+  function startRun(event) {
+    timings.click = event.timeStamp;
+    timings.firstPass = null;
+    if (!run) prepareRun('Try again');  // the first attempt failed: once more, now
+    if (!run) return;
+    say('');
+    startButton.hidden = true;
+    if (audio) audio.context.resume().catch(() => {});
+    Module._torvane_play(run);
+    playing = true;
     canvas.focus();
+  }
+
+  function runEnded(passes) {
+    playing = false;
+    say('The run ended after ' + passes + ' passes.');
+    // After the frame loop's own call has returned, and once the words are on screen.
+    window.setTimeout(() => {
+      Module._torvane_free(run);
+      run = 0;
+      prepareRun('Play again');
+    }, 0);
   }
 
   window.Module = {
     canvas: canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    setStatus: (text) => { if (!run && text) startButton.textContent = text; },
-    onRuntimeInitialized: () => offerStart('Click to play'),
-    torvaneMessage: (title, text) => say(title + ': ' + text),
-    torvaneRunEnded: (passes) => {
-      say('The run ended after ' + passes + ' passes.');
-      offerStart('Play again');
+    setStatus: () => {},  // the page shows its own progress
+    onRuntimeInitialized: () => {
+      // A frame to show "Getting ready" before start-up's work holds the page.
+      window.requestAnimationFrame(() => window.setTimeout(() => prepareRun('Click to play'), 0));
     },
+    torvaneMessage: (title, text) => say(title + ': ' + text),
+    torvaneFirstPass: () => { timings.firstPass = performance.now(); },
+    torvaneRunEnded: runEnded,
   };
 
-  window.torvanePage = {
-    running: () => run !== 0 && startButton.hidden,
-    passes: () => (run ? Module._torvane_pass_count(run) : 0),
-    state: () => (run ? JSON.parse(Module.UTF8ToString(Module._torvane_state_json(run))) : null),
-  };
+  // ---- touch controls --------------------------------------------------------------------
 
+  function sendTouchKeys() {
+    const held = stick.held | (fireTouches.size ? TOUCH_FIRE : 0) |
+      (bombTouches.size ? TOUCH_BOMB : 0);
+    if (held === touchHeld) return;
+    touchHeld = held;
+    if (run) Module._torvane_set_touch_keys(run, held);
+  }
+
+  function useTouch(on) {
+    if (touchMode === on) return;
+    touchMode = on;
+    touchControls.hidden = !on;
+    controls.hidden = on;
+    document.body.classList.toggle('touch', on);
+    if (!on) releaseTouches();
+    else watchPads();
+    fitCanvas();
+  }
+
+  // A pad in use hands the game back to the keys and the pad.
+  function watchPads() {
+    if (!touchMode || !navigator.getGamepads) return;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad) continue;
+      const pressed = pad.buttons.some((button) => button.value > PAD_PRESSED) ||
+        pad.axes.some((axis) => Math.abs(axis) > PAD_PRESSED);
+      if (pressed) {
+        useTouch(false);
+        return;
+      }
+    }
+    window.requestAnimationFrame(watchPads);
+  }
+
+  const stick = { touch: null, x: 0, y: 0, held: 0 };
+  const fireTouches = new Set();
+  const bombTouches = new Set();
+
+  function stickDirection(dx, dy) {
+    if (Math.hypot(dx, dy) < STICK_DEAD_ZONE) return 0;
+    const sector = Math.round(Math.atan2(dy, dx) / (Math.PI / 4));
+    return STICK_DIRECTIONS[(sector + 8) % 8];
+  }
+
+  function moveStick(touch) {
+    const dx = touch.clientX - stick.x;
+    const dy = touch.clientY - stick.y;
+    const reach = Math.hypot(dx, dy);
+    const scale = reach > STICK_TRAVEL ? STICK_TRAVEL / reach : 1;
+    stickKnob.style.transform = `translate(${dx * scale}px, ${dy * scale}px)`;
+    stick.held = stickDirection(dx, dy);
+    sendTouchKeys();
+  }
+
+  function releaseStick() {
+    stick.touch = null;
+    stick.held = 0;
+    stickBase.classList.remove('held');
+    stickBase.style.left = stickBase.style.top = stickBase.style.bottom = '';
+    stickKnob.style.transform = '';
+    sendTouchKeys();
+  }
+
+  function releaseTouches() {
+    releaseStick();
+    fireTouches.clear();
+    bombTouches.clear();
+    fireButton.classList.remove('held');
+    bombButton.classList.remove('held');
+    sendTouchKeys();
+  }
+
+  // The stick comes to where the thumb lands, and follows it from there.
+  stickZone.addEventListener('touchstart', (event) => {
+    event.preventDefault();
+    if (stick.touch !== null) return;
+    const touch = event.changedTouches[0];
+    const zone = stickZone.getBoundingClientRect();
+    stick.touch = touch.identifier;
+    stick.x = touch.clientX;
+    stick.y = touch.clientY;
+    stickBase.style.left = touch.clientX - zone.left - stickBase.offsetWidth / 2 + 'px';
+    stickBase.style.top = touch.clientY - zone.top - stickBase.offsetHeight / 2 + 'px';
+    stickBase.style.bottom = 'auto';
+    stickBase.classList.add('held');
+    moveStick(touch);
+  }, { passive: false });
+  stickZone.addEventListener('touchmove', (event) => {
+    event.preventDefault();
+    for (const touch of event.changedTouches) {
+      if (touch.identifier === stick.touch) moveStick(touch);
+    }
+  }, { passive: false });
+  for (const type of ['touchend', 'touchcancel']) {
+    stickZone.addEventListener(type, (event) => {
+      for (const touch of event.changedTouches) {
+        if (touch.identifier === stick.touch) releaseStick();
+      }
+    });
+  }
+
+  // A button is held while any finger that landed on it stays down.
+  function holdButton(button, touches) {
+    button.addEventListener('touchstart', (event) => {
+      event.preventDefault();
+      for (const touch of event.changedTouches) touches.add(touch.identifier);
+      button.classList.add('held');
+      sendTouchKeys();
+    }, { passive: false });
+    for (const type of ['touchend', 'touchcancel']) {
+      button.addEventListener(type, (event) => {
+        for (const touch of event.changedTouches) touches.delete(touch.identifier);
+        if (!touches.size) button.classList.remove('held');
+        sendTouchKeys();
+      });
+    }
+  }
+  holdButton(fireButton, fireTouches);
+  holdButton(bombButton, bombTouches);
+  touchControls.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  window.addEventListener('touchstart', () => useTouch(true), { capture: true, passive: true });
+  window.addEventListener('keydown', () => useTouch(false), true);
+
+  // ---- the page's own controls -----------------------------------------------------------
+
+  // The keyboard goes back to the game: Space must not press the page's button again.
+  function backToGame(button) {
+    button.blur();
+    canvas.focus();
+  }
+
+  muteButton.addEventListener('click', () => {
+    setMuted(!muted);
+    backToGame(muteButton);
+  });
+  fullscreenButton.hidden = !document.fullscreenEnabled;
+  fullscreenButton.addEventListener('click', () => {
+    toggleFullscreen();
+    backToGame(fullscreenButton);
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullscreenButton.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
+  });
   startButton.addEventListener('click', startRun);
   window.addEventListener('resize', () => window.requestAnimationFrame(fitCanvas));
+
+  window.torvanePage = {
+    running: () => playing,
+    passes: () => (run ? Module._torvane_pass_count(run) : 0),
+    state: () => (run ? JSON.parse(Module.UTF8ToString(Module._torvane_state_json(run))) : null),
+    timings: () => ({ ...timings }),
+    touchKeys: () => touchHeld,
+    muted: () => (audio ? audio.level.gain.value === 0 : muted),
+  };
+
+  showMuted();
   fitCanvas();
+  loadGame();
 })();

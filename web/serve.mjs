@@ -1,6 +1,7 @@
 // Serves the web build's site folder on 127.0.0.1 for a person to try it (`make serve-web`), and
 // for the browser test. Only files under the folder are served; .wasm goes out as
-// application/wasm, which browsers need to compile it while it downloads.
+// application/wasm and the manifest as application/manifest+json, as browsers want them.
+// Everything is served from 127.0.0.1, which browsers count as secure: the service worker works.
 // usage: node web/serve.mjs SITE_FOLDER [PORT]   (PORT 0 picks a free one)
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
@@ -15,6 +16,8 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
   '.ico': 'image/x-icon',
 };
 export const HOST = '127.0.0.1';

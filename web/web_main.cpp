@@ -1,7 +1,9 @@
-// The browser's program entry. The page calls torvane_start on the player's click (browsers
-// start sound only after a gesture); start-up runs as in the native game with the window
-// chosen, then the browser's animation frame drives the frame loop, one pass per 1/60 s.
-// Escape ends the run: the runtime shuts down and the page is told, so it can offer another.
+// The browser's program entry. The page prepares a run as soon as the files are in: start-up
+// runs as in the native game with the window chosen (the level read, the pictures cut, the
+// sounds decoded), so the player's click only starts the loop and the sound (browsers start
+// sound only after a gesture). Then the browser's animation frame drives the frame loop, one
+// pass per 1/60 s. Escape ends the run: the runtime shuts down and the page is told, so it can
+// offer another.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -18,16 +20,23 @@
 
 namespace {
 
-// Everything one run in the page owns. The page holds the pointer torvane_start returns and
+// Everything one run in the page owns. The page holds the pointer torvane_prepare returns and
 // hands it back; nothing lives in a global.
 struct PageRun {
   std::unique_ptr<world::Game> game = std::make_unique<world::Game>();
   web::WebRuntime rt;
   web::PassClock clock;
   uint64_t completed = 0;  // passes of the frame loop run to their end
-  bool running = false;
+  bool running = false;    // its frame loop runs (from torvane_play until it ends)
   std::string state_text;  // the last state torvane_state_json wrote, kept for the page to read
 };
+
+// The first pass of a run has run: the page times the start from the click to here.
+void tell_page_first_pass() {
+  // clang-format off
+  EM_ASM({ if (Module.torvaneFirstPass) Module.torvaneFirstPass(); });
+  // clang-format on
+}
 
 void tell_page_run_ended(const PageRun& run) {
   // clang-format off
@@ -57,7 +66,7 @@ void animation_frame(void* arg) {
       end_run(run);
       return;
     }
-    ++run.completed;
+    if (++run.completed == 1) tell_page_first_pass();
   }
 }
 
@@ -65,9 +74,9 @@ void animation_frame(void* arg) {
 
 extern "C" {
 
-// Starts a run: seed < 0 seeds from the clock. Returns the run, or null when the page's canvas
-// cannot be used (the reason is on the console and the page).
-EMSCRIPTEN_KEEPALIVE PageRun* torvane_start(double seed) {
+// Prepares a run up to its first pass: seed < 0 seeds from the clock. Returns the run, or null
+// when the page's canvas cannot be used (the reason is on the console and the page).
+EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
   auto run = std::make_unique<PageRun>();
   run->rt.set_seed(seed < 0 ? runtime::clock_seed() : static_cast<uint32_t>(seed));
   if (!run->rt.init_runtime()) {
@@ -82,12 +91,24 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_start(double seed) {
     run->rt.shutdown_runtime();
     return nullptr;
   }
+  // The start-up picture shown now: the canvas's drawing is set up before the click, not in
+  // the first pass.
+  run->rt.flip_buffers();
+  return run.release();  // the page owns it until torvane_free
+}
+
+// Starts the frame loop of a prepared run (once).
+EMSCRIPTEN_KEEPALIVE void torvane_play(PageRun* run) {
+  if (!run || run->running) return;
   run->running = true;
-  PageRun* page_run = run.release();  // the page owns it until torvane_free
   // 0 frames per second: the browser's animation frame calls it; no simulated infinite loop,
-  // so torvane_start returns to the page's click handler.
-  emscripten_set_main_loop_arg(&animation_frame, page_run, 0, 0);
-  return page_run;
+  // so torvane_play returns to the page's click handler.
+  emscripten_set_main_loop_arg(&animation_frame, run, 0, 0);
+}
+
+// The keys the page's touch controls hold from the next pass on (TOUCH_* bits of touch_keys.h).
+EMSCRIPTEN_KEEPALIVE void torvane_set_touch_keys(PageRun* run, int held) {
+  if (run) run->rt.set_touch_keys(held);
 }
 
 // Passes of the frame loop completed so far.
@@ -102,10 +123,11 @@ EMSCRIPTEN_KEEPALIVE const char* torvane_state_json(PageRun* run) {
   return run->state_text.c_str();
 }
 
-// Ends a run that is still going (as Escape would) and frees it.
+// Ends a run that is still going or still waiting for its start (as Escape would) and frees it.
 EMSCRIPTEN_KEEPALIVE void torvane_free(PageRun* run) {
   if (!run) return;
-  if (run->running) stop_run(*run);
+  if (run->running) emscripten_cancel_main_loop();
+  run->rt.shutdown_runtime();  // a run prepared but never played has its runtime up too
   delete run;
 }
 

@@ -36,4 +36,7 @@ int WebRuntime::message_box(const std::string& title, const std::string& text, i
 
 int WebRuntime::wait_window_event(int /*ms*/) { return window_event(); }
 
+// The touch controls are the page's own, so they hold their keys whatever has the keyboard focus.
+runtime::KeySet WebRuntime::read_keyboard() { return SdlRuntime::read_keyboard() | touch_keys_; }
+
 }  // namespace web

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/sdl_runtime.h"
+#include "web/touch_keys.h"
 
 namespace web {
 
@@ -19,6 +20,16 @@ class WebRuntime : public runtime::SdlRuntime {
   int message_box(const std::string& title, const std::string& text, int style) override;
   // The browser delivers events only between animation frames: a wait could never end sooner.
   int wait_window_event(int ms) override;
+
+  // The keys the page's touch controls hold from now on (a mask of TOUCH_* bits).
+  void set_touch_keys(int held) { touch_keys_ = keys_from_touch(held); }
+
+ protected:
+  // The keyboard and the pad, and the touch controls beside them: a key is down while any holds it.
+  runtime::KeySet read_keyboard() override;
+
+ private:
+  runtime::KeySet touch_keys_;
 };
 
 }  // namespace web

@@ -1,29 +1,48 @@
-// The web build in Debian's Chromium, headless, as a player meets it: the page loads without a
-// console error, the canvas is scaled by a whole factor, a click starts the game, holding D
-// moves the ship right, Space fires a volley, the frame loop runs at 60 passes a second, and
-// the canvas shows the HUD. The canvas is kept as a screenshot in the work folder.
-// usage: node tests/web/browser_test.mjs SITE_FOLDER WORK_FOLDER
-import { mkdirSync } from 'node:fs';
+// The web build in Debian's Chromium, headless, as players meet it:
+// - on a desktop: the page loads without a console error, with a moving progress bar, the
+//   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space
+//   fires, the loop runs at 60 passes a second, the canvas shows the HUD, the sound control
+//   silences the game and its choice outlives a reload, full screen comes and goes, Escape ends
+//   the run and the page offers another;
+// - on a phone (landscape and portrait, touch, three device pixels per CSS pixel): the picture
+//   fills the height in landscape and the width in portrait, the touch controls appear at the
+//   first touch, the stick held right moves the ship right, Fire held fires while a second
+//   finger steers, Bomb drops a bomb, and a key hides the controls again;
+// - installable, and offline: once visited, the page loads and plays with the server gone.
+// It prints the figures of the start (ready, click to first pass) and what the site weighs
+// compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
+// usage: node tests/web/browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../web/serve.mjs';
 
 const CHROMIUM = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
 const SEED = 20221;
-const VIEWPORT = { width: 1700, height: 1300 };  // room for the picture at twice its size
+const DESKTOP = { width: 1700, height: 1300 };  // room for the picture at twice its size
+const PHONES = [
+  { name: 'landscape', width: 844, height: 390 },
+  { name: 'portrait', width: 390, height: 844 },
+];
+const PHONE_PIXEL_RATIO = 3;
+const SITE_BUDGET = 700 * 1024;  // the whole site, each file compressed (gzip -9)
 const PLAYER_SLOT = 1024;
-const FIELD = { kind: 0, x: 2, y: 3, vx: 4, hp: 17 };
+const FIELD = { kind: 0, x: 2, y: 3, vx: 4, vy: 5, hp: 17 };
 const KIND_PROJECTILE = 3;
 const LIFE_BAR_ROW = 5;
 const LIFE_BAR_FIRST_COLUMN = 4;
 const BAR_RED = [255, 0, 0];
+const TOUCH_RIGHT = 8;  // page.js's bits for the keys the touch controls hold
+const TOUCH_FIRE = 16;
 
-const [siteFolder, workFolder] = process.argv.slice(2);
+const [siteFolder, workFolder, shotsFolder] = process.argv.slice(2);
 if (!siteFolder || !workFolder) {
-  console.error('usage: node browser_test.mjs SITE_FOLDER WORK_FOLDER');
+  console.error('usage: node browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]');
   process.exit(2);
 }
 mkdirSync(workFolder, { recursive: true });
+if (shotsFolder) mkdirSync(shotsFolder, { recursive: true });
 
 const failures = [];
 function check(condition, what) {
@@ -37,10 +56,27 @@ async function state(page) {
   return page.evaluate(() => window.torvanePage.state());
 }
 
+function ship(gameState) {
+  return gameState.entities[PLAYER_SLOT];
+}
+
 // The player's shots on screen: projectiles flying right.
-function shotsInFlight(gameState) {
-  return gameState.entities.filter((e) => e[FIELD.kind] === KIND_PROJECTILE && e[FIELD.vx] > 0)
-    .length;
+function shotSlots(gameState) {
+  const slots = [];
+  gameState.entities.forEach((e, slot) => {
+    if (e[FIELD.kind] === KIND_PROJECTILE && e[FIELD.vx] > 0) slots.push(slot);
+  });
+  return slots;
+}
+
+// Shots in `later` fired since `earlier`: a slot that held no shot then, or one further right
+// (shots only fly right, so its shot has gone and a new one took the slot).
+function newShots(earlier, later) {
+  return shotSlots(later).filter((slot) => {
+    const then = earlier.entities[slot];
+    return !(then[FIELD.kind] === KIND_PROJECTILE && then[FIELD.vx] > 0 &&
+      then[FIELD.x] < later.entities[slot][FIELD.x]);
+  }).length;
 }
 
 // Passes counted by the page over `ms` of wall-clock time, per second.
@@ -62,36 +98,138 @@ async function canvasRow(page, y, from, count) {
   }, y, from, count);
 }
 
-const server = await serve(siteFolder, 0);
-const address = `http://127.0.0.1:${server.address().port}/?seed=${SEED}`;
-const browser = await puppeteer.launch({
-  executablePath: CHROMIUM,
-  headless: true,
-  // Root in a container has no sandbox to enter; the audio goes nowhere.
-  args: ['--no-sandbox', '--mute-audio', `--window-size=${VIEWPORT.width},${VIEWPORT.height}`],
-});
-let exitCode = 0;
-let page;
-const consoleLines = [];
-try {
-  page = await browser.newPage();
-  await page.setViewport(VIEWPORT);
-  const consoleErrors = [];
-  page.on('console', (message) => {  // every line is shown when something fails
-    consoleLines.push(`${message.type()}: ${message.text()}`);
-    if (message.type() === 'error') consoleErrors.push(message.text());
+// The peak of the game's sound over its last 0.7 s, as it leaves the page for the speakers.
+async function loudness(page) {
+  return page.evaluate(async () => {
+    const context = window.Module.SDL2.audioContext;
+    if (!window.testEar) {
+      window.testEar = context.createAnalyser();
+      window.testEar.fftSize = 32768;  // the last 0.7 s
+      context.destination.connect(window.testEar);  // the page's level, between SDL and the speakers
+    }
+    await new Promise((done) => setTimeout(done, 800));
+    const samples = new Float32Array(window.testEar.fftSize);
+    window.testEar.getFloatTimeDomainData(samples);
+    return Math.max(...samples.map(Math.abs));
   });
-  page.on('pageerror', (error) => consoleErrors.push(String(error)));
-  page.on('requestfailed', (request) => consoleErrors.push(`failed: ${request.url()}`));
+}
+
+async function box(page, selector) {
+  return page.evaluate((selector) => {
+    const element = document.querySelector(selector);
+    const r = element.getBoundingClientRect();
+    const shown = !element.closest('[hidden]') && r.width > 0;
+    return { x: r.x, y: r.y, width: r.width, height: r.height, shown,
+             cx: r.x + r.width / 2, cy: r.y + r.height / 2 };
+  }, selector);
+}
+
+async function screenshot(page, name) {
+  const paths = [join(workFolder, name)];
+  if (shotsFolder) paths.push(join(shotsFolder, name));
+  for (const path of paths) await page.screenshot({ path });
+  console.log(`screenshot: ${paths.join(' and ')}`);
+}
+
+// What each file of the site weighs compressed, as `gzip -9` packs it.
+function siteWeight() {
+  const parts = readdirSync(siteFolder)
+    .filter((name) => statSync(join(siteFolder, name)).isFile())
+    .map((name) => [name, gzipSync(readFileSync(join(siteFolder, name)), { level: 9 }).length]);
+  return { parts, total: parts.reduce((sum, [, bytes]) => sum + bytes, 0) };
+}
+
+let current = null;  // the page under test, shown in failure.png when something fails
+
+// Collects the page's console errors and failed requests; every line is shown on a failure.
+const consoleLines = [];
+function watch(page, errors) {
+  page.on('console', (message) => {
+    consoleLines.push(`${message.type()}: ${message.text()}`);
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('requestfailed', (request) => errors.push(`failed: ${request.url()}`));
+}
+
+async function waitForOffer(page, label) {
+  await page.waitForFunction((label) => {
+    const start = document.getElementById('start');
+    return !start.hidden && start.textContent === label;
+  }, { timeout: 60000 }, label);
+}
+
+// ---- touches, through the DevTools protocol: several fingers at once ----
+class Fingers {
+  constructor(session) {
+    this.session = session;
+    this.down = new Map();  // id -> [x, y]
+  }
+
+  points() {
+    return [...this.down].map(([id, [x, y]]) => ({ x, y, id, radiusX: 8, radiusY: 8 }));
+  }
+
+  async press(id, x, y) {
+    this.down.set(id, [x, y]);
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: this.points() });
+  }
+
+  async move(id, x, y) {
+    this.down.set(id, [x, y]);
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: this.points() });
+  }
+
+  // Lifts one finger (a touchEnd naming it): the others stay where they are.
+  async lift(id) {
+    const [x, y] = this.down.get(id);
+    this.down.delete(id);
+    await this.session.send('Input.dispatchTouchEvent',
+      { type: 'touchEnd', touchPoints: [{ x, y, id, radiusX: 8, radiusY: 8 }] });
+  }
+
+  async tap(x, y) {
+    await this.press(99, x, y);
+    await sleep(60);
+    await this.lift(99);
+  }
+}
+
+async function desktop(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport(DESKTOP);
+  const errors = [];
+  watch(page, errors);
+  // The progress bar's values as the page shows them, from the very first.
+  await page.evaluateOnNewDocument(() => {
+    window.progressSeen = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const bar = document.getElementById('progress');
+      new MutationObserver(() => window.progressSeen.push(Number(bar.getAttribute('aria-valuenow'))))
+        .observe(bar, { attributes: true, attributeFilter: ['aria-valuenow'] });
+    });
+  });
 
   await page.goto(address, { waitUntil: 'load' });
-  await page.waitForFunction(
-    () => document.getElementById('start').textContent === 'Click to play', { timeout: 60000 });
+  await waitForOffer(page, 'Click to play');
   check(true, 'the page loads and offers "Click to play"');
+  const progressSeen = await page.evaluate(() => window.progressSeen);
+  check(progressSeen.some((v) => v > 0 && v < 100) && progressSeen.at(-1) === 100,
+    `a progress bar fills while the files load (${progressSeen.join(' ')})`);
 
   await page.click('#start');
   await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
   check(await page.evaluate(() => window.torvanePage.running()), 'a click starts the game');
+  const timings = await page.evaluate(() => window.torvanePage.timings());
+  check(timings.ready !== null && timings.firstPass !== null, 'the page timed its start');
+  const weight = siteWeight();
+  console.log(`figures: ready ${timings.ready.toFixed(0)} ms after the page was asked for; ` +
+    `click to first pass ${(timings.firstPass - timings.click).toFixed(1)} ms`);
+  console.log(`figures: the site weighs ${(weight.total / 1024).toFixed(1)} KB compressed: ` +
+    weight.parts.map(([name, bytes]) => `${name} ${(bytes / 1024).toFixed(1)}`).join(', '));
+  check(weight.total <= SITE_BUDGET,
+    `the site is within ${SITE_BUDGET / 1024} KB compressed (${(weight.total / 1024).toFixed(1)} KB)`);
 
   const size = await page.evaluate(() => {
     const box = document.getElementById('canvas').getBoundingClientRect();
@@ -104,55 +242,256 @@ try {
   check(rate > 54 && rate < 66, `the frame loop runs at about 60 passes a second (${rate.toFixed(1)})`);
 
   const start = await state(page);
-  const startX = start.entities[PLAYER_SLOT][FIELD.x];
+  const startX = ship(start)[FIELD.x];
   await page.keyboard.down('d');
   await sleep(1000);
   await page.keyboard.up('d');
   const moved = await state(page);
-  const movedX = moved.entities[PLAYER_SLOT][FIELD.x];
+  const movedX = ship(moved)[FIELD.x];
   check(movedX > startX + 50, `holding D for a second moves the ship right (x ${startX} -> ${movedX})`);
 
-  const shotsBefore = shotsInFlight(moved);
+  const shotsBefore = shotSlots(moved).length;
   await page.keyboard.down('Space');
   await sleep(150);
   const firing = await state(page);
   await page.keyboard.up('Space');
-  const shotsAfter = shotsInFlight(firing);
+  const shotsAfter = shotSlots(firing).length;
   check(shotsAfter > shotsBefore, `Space fires a volley (shots in flight ${shotsBefore} -> ${shotsAfter})`);
 
   // The HUD: the life bar, one red column per hit point, from column 4 of rows 5 and 6.
   await sleep(200);
-  const hp = (await state(page)).entities[PLAYER_SLOT][FIELD.hp];
+  const hp = ship(await state(page))[FIELD.hp];
   const row = await canvasRow(page, LIFE_BAR_ROW, LIFE_BAR_FIRST_COLUMN, hp + 2);
   const red = row.filter((p) => p.every((v, i) => v === BAR_RED[i])).length;
   check(hp > 0 && red === hp, `the canvas shows the life bar of the HUD (${red} red columns, hp ${hp})`);
-  const screenshot = join(workFolder, 'canvas.png');
-  await (await page.$('#canvas')).screenshot({ path: screenshot });
-  console.log(`screenshot of the canvas: ${screenshot}`);
+  const canvasShot = join(workFolder, 'canvas.png');
+  await (await page.$('#canvas')).screenshot({ path: canvasShot });
+  console.log(`screenshot of the canvas: ${canvasShot}`);
+  check(!(await box(page, '#touch')).shown, 'no touch controls for a keyboard player');
+
+  // Sound off, kept for the next visit; the page's control silences the game's output: what SDL
+  // plays, listened to where it leaves for the speakers.
+  const heard = await loudness(page);
+  await page.click('#mute');
+  const silenced = await loudness(page);
+  check(heard > 0.001 && silenced === 0 && await page.evaluate(() => window.torvanePage.muted()),
+    `the sound control silences the game (peak ${heard.toFixed(4)} -> ${silenced})`);
+  const passesBefore = await page.evaluate(() => window.torvanePage.passes());
+  await page.keyboard.down('Space');  // the control has let go of the keyboard: Space is the game's
+  await sleep(100);
+  await page.keyboard.up('Space');
+  check(await page.evaluate(() => window.torvanePage.muted()),
+    'Space after the sound control fires, and leaves the sound off');
+  check(await page.evaluate((n) => window.torvanePage.passes() > n, passesBefore),
+    'the game plays on after the sound control');
+
+  // Full screen and back.
+  await page.click('#fullscreen');
+  const entered = await page.waitForFunction(() => document.fullscreenElement !== null,
+    { timeout: 5000 }).then(() => true, () => false);
+  check(entered, 'the full-screen control makes the page full screen');
+  await page.click('#fullscreen');
+  const left = await page.waitForFunction(() => document.fullscreenElement === null,
+    { timeout: 5000 }).then(() => true, () => false);
+  check(left, 'and back');
 
   // Held for a few frames: the game reads the keyboard's state once a pass, as a player's
   // press is never shorter than that.
   await page.keyboard.down('Escape');
   await sleep(100);
   await page.keyboard.up('Escape');
-  await page.waitForFunction(() => !window.torvanePage.running(), { timeout: 5000 });
-  const offer = await page.evaluate(() => document.getElementById('start').textContent);
-  check(offer === 'Play again', 'Escape ends the run and the page offers to play again');
+  await waitForOffer(page, 'Play again');
+  check(!(await page.evaluate(() => window.torvanePage.running())),
+    'Escape ends the run and the page offers to play again');
   await page.click('#start');
   await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
   check(true, 'a second run starts');
+  const again = await page.evaluate(() => window.torvanePage.timings());
+  console.log(`figures: play again, click to first pass ${(again.firstPass - again.click).toFixed(1)} ms`);
 
-  check(consoleErrors.length === 0, `no console error (${consoleErrors.join(' | ') || 'none'})`);
+  await page.reload({ waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  check(await page.evaluate(() =>
+    window.torvanePage.muted() && document.getElementById('mute').getAttribute('aria-pressed') === 'true'),
+  'the sound stays off on the next visit');
+  await page.click('#mute');
+  check(!(await page.evaluate(() => window.torvanePage.muted())), 'and the control turns it on again');
+
+  check(errors.length === 0, `no console error on a desktop (${errors.join(' | ') || 'none'})`);
+  await page.close();
+}
+
+async function phone(browser, address, layout) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport({ width: layout.width, height: layout.height,
+    deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true,
+    isLandscape: layout.name === 'landscape' });
+  const errors = [];
+  watch(page, errors);
+  const fingers = new Fingers(await page.target().createCDPSession());
+  const what = (text) => `${layout.name}: ${text}`;
+
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  check(!(await box(page, '#touch')).shown, what('no touch controls before the first touch'));
+  const start = await box(page, '#start');
+  await fingers.tap(start.cx, start.cy);
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  check(true, what('a tap starts the game'));
+
+  const picture = await box(page, '#canvas');
+  if (layout.name === 'landscape') {
+    check(Math.abs(picture.height - layout.height) < 0.5,
+      what(`the picture takes the full height (${picture.width.toFixed(1)} x ${picture.height.toFixed(1)} CSS pixels)`));
+  } else {
+    check(Math.abs(picture.width - layout.width) < 0.5,
+      what(`the picture takes the full width (${picture.width.toFixed(1)} x ${picture.height.toFixed(1)} CSS pixels)`));
+  }
+  const zone = await box(page, '#stick-zone');
+  const fire = await box(page, '#fire');
+  const bomb = await box(page, '#bomb');
+  check(zone.shown && fire.shown && bomb.shown, what('the first touch shows the stick, Fire and Bomb'));
+  const inside = (b) => b.x >= 0 && b.y >= 0 && b.x + b.width <= layout.width &&
+    b.y + b.height <= layout.height;
+  check(inside(fire) && inside(bomb), what('Fire and Bomb are on the screen'));
+  if (layout.name === 'portrait') {
+    check(fire.y > picture.y + picture.height && bomb.y > picture.y + picture.height,
+      what('Fire and Bomb are below the picture'));
+  } else {
+    check(fire.x > picture.x + picture.width, what('Fire is beside the picture'));
+  }
+  await screenshot(page, `phone-${layout.name}.png`);
+
+  // The stick: a drag to the right of where the thumb lands, held for a second.
+  const thumbX = zone.x + Math.min(90, zone.width / 3);
+  const thumbY = zone.y + zone.height * 0.6;
+  const before = ship(await state(page));
+  await fingers.press(1, thumbX, thumbY);
+  await fingers.move(1, thumbX + 30, thumbY);
+  await fingers.move(1, thumbX + 60, thumbY);
+  const heldRight = await page.evaluate(() => window.torvanePage.touchKeys());
+  await sleep(1000);
+  const after = ship(await state(page));
+  check(heldRight === TOUCH_RIGHT, what(`the stick dragged right holds D alone (bits ${heldRight})`));
+  check(after[FIELD.x] > before[FIELD.x] + 50,
+    what(`the stick held right moves the ship right (x ${before[FIELD.x]} -> ${after[FIELD.x]})`));
+  await screenshot(page, `phone-${layout.name}-stick.png`);
+
+  // Two fingers: the stick turned up-left while Fire is pressed twice (a volley each press, a
+  // charge while held).
+  await fingers.move(1, thumbX - 45, thumbY - 45);
+  await sleep(300);  // the ship's way to the right spent
+  const steering = await state(page);
+  await fingers.press(2, fire.cx, fire.cy);
+  const bothHeld = await page.evaluate(() => window.torvanePage.touchKeys());
+  await sleep(300);
+  const firstVolley = await state(page);
+  await screenshot(page, `phone-${layout.name}-fire.png`);
+  await fingers.lift(2);
+  await sleep(100);
+  const fireLifted = await page.evaluate(() => window.torvanePage.touchKeys());
+  await fingers.press(2, fire.cx, fire.cy);
+  await sleep(200);
+  const secondVolley = await state(page);
+  await fingers.lift(2);
+  check((bothHeld & TOUCH_FIRE) !== 0 && (bothHeld & ~TOUCH_FIRE) !== 0,
+    what(`two fingers hold Fire and the stick at once (bits ${bothHeld})`));
+  check((fireLifted & TOUCH_FIRE) === 0 && fireLifted !== 0,
+    what(`lifting the finger from Fire lets go of Space, the stick still held (bits ${fireLifted})`));
+  const first = newShots(steering, firstVolley);
+  const second = newShots(firstVolley, secondVolley);
+  check(first > 0 && second > 0,
+    what(`Fire fires a volley at each press while the stick is held (${first} and ${second} new shots)`));
+  check(firstVolley.globals.charge_timer > 0,
+    what(`Fire held charges (charge ${firstVolley.globals.charge_timer})`));
+  const moving = [steering, firstVolley, secondVolley].map((s) => ship(s)[FIELD.x]);
+  check(moving[1] < moving[0] && moving[2] < moving[1],
+    what(`the ship keeps moving left meanwhile (x ${moving.join(' -> ')})`));
+  await fingers.lift(1);
+  await sleep(100);
+  check(await page.evaluate(() => window.torvanePage.touchKeys()) === 0,
+    what('lifting the fingers lets go of every key'));
+
+  // Bomb: a press drops one.
+  const bombsBefore = (await state(page)).player_stats.bomb_count;
+  await fingers.press(3, bomb.cx, bomb.cy);
+  await sleep(150);
+  await fingers.lift(3);
+  const bombed = await state(page);
+  const falling = bombed.entities.filter((e) => e[FIELD.kind] === KIND_PROJECTILE && e[FIELD.vy] > 0 &&
+    e[FIELD.vx] === 0).length;
+  check(bombed.player_stats.bomb_count === bombsBefore - 1 && falling > 0,
+    what(`Bomb drops a bomb (bombs ${bombsBefore} -> ${bombed.player_stats.bomb_count}, ${falling} falling)`));
+
+  // A key hands the game back to the keyboard.
+  await page.keyboard.press('d');
+  check(!(await box(page, '#touch')).shown, what('a key hides the touch controls'));
+
+  check(errors.length === 0, what(`no console error (${errors.join(' | ') || 'none'})`));
+  return page;
+}
+
+// The page visited once more with the server gone and the browser offline.
+async function offline(page, server, address) {
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    while (!navigator.serviceWorker.controller) await new Promise((done) => setTimeout(done, 50));
+  });
+  check(true, 'the service worker controls the page after the first visit');
+  const session = await page.target().createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  check(manifest.errors.length === 0 && manifest.data.includes('"fullscreen"'),
+    `the web app manifest reads without an error (${manifest.errors.map((e) => e.message).join(' | ') || 'none'})`);
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0,
+    `the page can be installed (${installabilityErrors.map((e) => e.errorId).join(' ') || 'nothing in the way'})`);
+  server.closeAllConnections();
+  await new Promise((done) => server.close(done));
+  await page.setOfflineMode(true);
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 30, { timeout: 20000 });
+  check(true, 'offline, a second visit loads and plays');
+  const cached = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('torvane-')));
+  check(cached.length === 1, `one cache of the site, named by its content (${cached.join(' ')})`);
+}
+
+const server = await serve(siteFolder, 0);
+const address = `http://127.0.0.1:${server.address().port}/?seed=${SEED}`;
+const profile = join(workFolder, 'profile');
+rmSync(profile, { recursive: true, force: true });
+const browser = await puppeteer.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  userDataDir: profile,
+  // Root in a container has no sandbox to enter; nothing reaches beyond the page's own server;
+  // the audio goes nowhere.
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--mute-audio', `--window-size=${DESKTOP.width},${DESKTOP.height}`],
+});
+let exitCode = 0;
+try {
+  await desktop(browser, address);
+  let last = null;
+  for (const layout of PHONES) {
+    if (last) await last.close();
+    last = await phone(browser, address, layout);
+  }
+  await offline(last, server, address);
 } catch (error) {
   console.error(`FAIL ${error.stack || error}`);
   exitCode = 1;
+  if (current) await current.screenshot({ path: join(workFolder, 'failure.png') }).catch(() => {});
 } finally {
   await browser.close();
   server.close();
 }
 if (failures.length) exitCode = 1;
 if (exitCode) {
-  console.log('the page\'s console:');
+  console.log('the pages\' console:');
   for (const line of consoleLines) console.log(`  ${line}`);
 }
 process.exit(exitCode);

@@ -1,5 +1,5 @@
 // Writes the Impulse Tracker format (version 2.14 layout, instrument mode, uncompressed 16-bit
-// samples) and reads its header back.
+// or 8-bit samples) and reads its header back.
 #include "tools/music/it_module.h"
 
 #include <algorithm>
@@ -124,7 +124,8 @@ void write_instrument(Bytes& out, const ItInstrument& instrument, size_t sample_
 }
 
 // The header; the sample data pointer is filled in later at `pointer_at`.
-void write_sample_header(Bytes& out, const ItSample& sample, size_t& pointer_at) {
+void write_sample_header(Bytes& out, const ItSample& sample, SampleDepth depth,
+                         size_t& pointer_at) {
   require(sample.default_volume <= 64, "a sample volume is above 64");
   require(!sample.loop ||
               (sample.loop_begin < sample.loop_end && sample.loop_end <= sample.data.size()),
@@ -133,7 +134,7 @@ void write_sample_header(Bytes& out, const ItSample& sample, size_t& pointer_at)
   out.zeros(12);  // DOS file name
   out.u8(0);
   out.u8(64);  // global volume
-  uint8_t flags = SAMPLE_HAS_DATA | SAMPLE_16_BIT;
+  uint8_t flags = depth == SampleDepth::bits16 ? SAMPLE_HAS_DATA | SAMPLE_16_BIT : SAMPLE_HAS_DATA;
   if (sample.loop) flags |= SAMPLE_LOOP;
   out.u8(flags);
   out.u8(sample.default_volume);
@@ -212,7 +213,7 @@ ItPattern make_pattern(int rows, int channels) {
   return pattern;
 }
 
-std::vector<uint8_t> write_it(const ItModule& m) {
+std::vector<uint8_t> write_it(const ItModule& m, SampleDepth depth) {
   const size_t channels = m.channel_pan.size();
   require(channels >= 1 && channels <= MAX_CHANNELS, "a module needs 1..64 channels");
   require(m.channel_volume.size() == channels, "channel pans and volumes differ in number");
@@ -274,7 +275,7 @@ std::vector<uint8_t> write_it(const ItModule& m) {
   std::vector<size_t> data_pointers(m.samples.size());
   for (size_t i = 0; i < m.samples.size(); ++i) {
     out.put_u32(sample_table + 4 * i, static_cast<uint32_t>(out.size()));
-    write_sample_header(out, m.samples[i], data_pointers[i]);
+    write_sample_header(out, m.samples[i], depth, data_pointers[i]);
   }
   for (size_t i = 0; i < m.patterns.size(); ++i) {
     require(m.patterns[i].channels <= static_cast<int>(channels),
@@ -288,9 +289,19 @@ std::vector<uint8_t> write_it(const ItModule& m) {
   }
   for (size_t i = 0; i < m.samples.size(); ++i) {
     out.put_u32(data_pointers[i], static_cast<uint32_t>(out.size()));
-    for (int16_t v : m.samples[i].data) out.u16(static_cast<uint16_t>(v));
+    if (depth == SampleDepth::bits16) {
+      for (int16_t v : m.samples[i].data) out.u16(static_cast<uint16_t>(v));
+    } else {
+      for (int16_t v : m.samples[i].data) out.u8(static_cast<uint8_t>(to_8_bit(v)));
+    }
   }
   return out.data;
+}
+
+int8_t to_8_bit(int16_t value) {
+  // 256 values of 16 bits to one of 8; a half rounds up (the shift floors negatives too).
+  const int nearest = (value + 128) >> 8;
+  return static_cast<int8_t>(std::min(nearest, 127));
 }
 
 ItHeader read_it_header(const std::vector<uint8_t>& b) {

@@ -88,8 +88,15 @@ struct ItModule {
   std::vector<ItPattern> patterns;
 };
 
+// How the samples are stored: 16-bit as made, or rounded to 8 bits, which halves the file for
+// the web page (its download counts; the game's own module stays 16-bit).
+enum class SampleDepth { bits16, bits8 };
+
+// The 8-bit value nearest a 16-bit one.
+int8_t to_8_bit(int16_t value);
+
 // The module as an .it file. Throws std::invalid_argument when a field is out of range.
-std::vector<uint8_t> write_it(const ItModule& module);
+std::vector<uint8_t> write_it(const ItModule& module, SampleDepth depth = SampleDepth::bits16);
 
 // The header fields as a file holds them, read back for checks and reports.
 struct ItHeader {

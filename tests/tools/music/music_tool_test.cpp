@@ -201,6 +201,13 @@ TEST(ItWriter, TinySongPlaysItsComputedTimeThenStops) {
   EXPECT_GT(rms_db(r.samples, 0, r.samples.size()), -50.0);  // something was heard
 }
 
+TEST(ItWriter, EightBitSamplesAreTheNearestValues) {
+  const std::vector<std::pair<int16_t, int8_t>> cases = {
+      {0, 0},     {127, 0},   {128, 1},     {255, 1},     {384, 2},       {-128, 0},     {-129, -1},
+      {-384, -1}, {-385, -2}, {32639, 127}, {32767, 127}, {-32768, -128}, {-32640, -127}};
+  for (const auto& [value, expected] : cases) EXPECT_EQ(to_8_bit(value), expected) << value;
+}
+
 // ---- samples -------------------------------------------------------------------------------
 
 TEST(Voices, NoteNamesFollowTheKeyboard) {
@@ -353,6 +360,28 @@ TEST_F(BuiltTune, PlaysAtLeastNinetySecondsThenEnds) {
   EXPECT_EQ(rendering_->last_read, 0);
   EXPECT_EQ(end_pattern_, ORDER_END);  // the position the game watches for the restart
   EXPECT_NEAR(rendering_->seconds(), playing_seconds(*source_), 0.5);
+}
+
+// The page's copy: the same song in 8-bit samples, half the size, heard the same but for a
+// little hiss.
+TEST_F(BuiltTune, EightBitCopyIsHalfTheSizeAndSoundsTheSame) {
+  ASSERT_TRUE(loaded_);
+  const std::vector<uint8_t> small = write_it(*source_, SampleDepth::bits8);
+  size_t sample_frames = 0;
+  for (const ItSample& sample : source_->samples) sample_frames += sample.data.size();
+  EXPECT_EQ(bytes_->size() - small.size(), sample_frames);  // one byte a frame saved
+  auto file = load(small);
+  ASSERT_TRUE(file);
+  const Rendering heard = render(file.get());
+  const auto& full = rendering_->samples;
+  ASSERT_NEAR(heard.seconds(), rendering_->seconds(), 0.05);
+  const size_t frames = std::min(full.size(), heard.samples.size());
+  std::vector<int16_t> difference(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    difference[i] = static_cast<int16_t>(heard.samples[i] - full[i]);
+  }
+  // The hiss stays far below the music (8-bit rounding: about 48 dB under a full-scale sample).
+  EXPECT_LT(rms_db(difference, 0, frames), rms_db(full, 0, frames) - 30.0);
 }
 
 TEST_F(BuiltTune, SoundsThroughoutWithoutClipping) {
