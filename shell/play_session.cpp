@@ -113,6 +113,16 @@ void PlaySession::run_started(runtime::Runtime& rt) {
   show(rt, false);
 }
 
+void PlaySession::pause(runtime::Runtime& rt) {
+  set_paused(true, rt);
+  show(rt, true);
+}
+
+void PlaySession::resume(runtime::Runtime& rt) {
+  set_paused(false, rt);
+  show(rt, false);
+}
+
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {
   if (paused == paused_) return;
   paused_ = paused;

@@ -60,6 +60,11 @@ class PlaySession {
   SessionStep step(const world::Game& game, runtime::Runtime& rt);
   // After the loop has begun the new run a NEW_RUN step asked for.
   void run_started(runtime::Runtime& rt);
+  // Pauses from outside the keys (the page hidden or left), the overlay shown at once; only
+  // the player resumes it.
+  void pause(runtime::Runtime& rt);
+  // Resumes from outside the keys (the page's resume control), as P would.
+  void resume(runtime::Runtime& rt);
 
   bool paused() const { return paused_; }
   int volume() const { return volume_; }

@@ -10,9 +10,11 @@
 //   keys as the keyboard), hidden again when a key or a pad is used;
 // - sound on or off (kept for the next visit) and full screen;
 // - the end of a run with the offer to play again, and a service worker that keeps the site
-//   for play without a network.
+//   for play without a network;
+// - a pause when the tab is hidden or the page loses the focus; only the player resumes (P, or
+//   the resume control shown while paused).
 // window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
-// frame loop, state() is the game state as --dump-state writes it, timings() the start's
+// frame loop, paused() whether the game is paused, state() is the game state as --dump-state writes it, timings() the start's
 // figures. A seed in the address (?seed=42) makes every run of the page the same course.
 'use strict';
 
@@ -55,9 +57,11 @@
   const stickKnob = document.getElementById('stick-knob');
   const fireButton = document.getElementById('fire');
   const bombButton = document.getElementById('bomb');
+  const resumeButton = document.getElementById('resume');
 
   let run = 0;           // the game's run, prepared or playing, until the next one replaces it
   let playing = false;   // its frame loop runs
+  let paused = false;    // the game is paused (the game says so: P, or the page's pause)
   let audio = null;      // the sound output of the prepared run: { context, level }
   let muted = readMuted();
   let touchMode = false;
@@ -280,8 +284,20 @@
     canvas.focus();
   }
 
+  // The game paused or resumed: the resume control shows while it is paused.
+  function showPaused(value) {
+    paused = value;
+    resumeButton.hidden = !paused;
+  }
+
+  // A hidden tab or a page left behind pauses the game; the player resumes it.
+  function pauseGame() {
+    if (run && playing) Module._torvane_pause(run);
+  }
+
   function runEnded(passes) {
     playing = false;
+    showPaused(false);
     say('The run ended after ' + passes + ' passes.');
     // After the frame loop's own call has returned, and once the words are on screen.
     window.setTimeout(() => {
@@ -303,6 +319,7 @@
     torvaneMessage: (title, text) => say(title + ': ' + text),
     torvaneFirstPass: () => { timings.firstPass = performance.now(); },
     torvaneRunEnded: runEnded,
+    torvanePaused: showPaused,
   };
 
   // ---- touch controls --------------------------------------------------------------------
@@ -452,10 +469,19 @@
     fullscreenButton.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
   });
   startButton.addEventListener('click', startRun);
+  resumeButton.addEventListener('click', () => {
+    if (run && playing) Module._torvane_resume(run);
+    backToGame(resumeButton);
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) pauseGame();
+  });
+  window.addEventListener('blur', pauseGame);
   window.addEventListener('resize', () => window.requestAnimationFrame(fitCanvas));
 
   window.torvanePage = {
     running: () => playing,
+    paused: () => paused,
     passes: () => (run ? Module._torvane_pass_count(run) : 0),
     state: () => (run ? JSON.parse(Module.UTF8ToString(Module._torvane_state_json(run))) : null),
     timings: () => ({ ...timings }),

@@ -111,6 +111,25 @@ TEST_F(PlaySessionTest, LosingTheFocusPausesAndOnlyThePlayerResumes) {
   EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PASS);
 }
 
+// The page pauses from outside the keys (its tab hidden or left): the overlay shows at once,
+// steps stay paused until the player resumes, by P or by the page's resume control.
+TEST_F(PlaySessionTest, APauseFromOutsideHoldsUntilThePlayerResumes) {
+  EXPECT_EQ(step(), SessionStep::PASS);
+  session.pause(rt);
+  EXPECT_TRUE(session.paused());
+  EXPECT_TRUE(rt.audio_paused());
+  EXPECT_EQ(rt.overlay().title, shell::PAUSED_TITLE);
+  EXPECT_GE(rt.presented_again(), 1);
+  EXPECT_EQ(step(), SessionStep::PAUSED);
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PASS);
+  session.pause(rt);
+  EXPECT_EQ(step(), SessionStep::PAUSED);
+  session.resume(rt);
+  EXPECT_FALSE(rt.audio_paused());
+  EXPECT_TRUE(rt.overlay().empty());
+  EXPECT_EQ(step(), SessionStep::PASS);
+}
+
 TEST_F(PlaySessionTest, WithoutAutoPauseTheFocusChangesNothing) {
   PlaySession steady{{.auto_pause = false}};
   rt.set_scripted_keys({});

@@ -11,6 +11,10 @@
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
 //   first touch, the stick held right moves the ship right, Fire held fires while a second
 //   finger steers, Bomb drops a bomb, and a key hides the controls again;
+// - pause and play again: P pauses (the passes stand still, the sound stops, the picture dims)
+//   and resumes, so does the resume control; a tab put behind another pauses and stays paused
+//   until the player resumes; M mutes; Enter does nothing in play and, once the ship is lost,
+//   begins a new run without reloading;
 // - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
@@ -324,6 +328,106 @@ async function desktop(browser, address) {
   await page.close();
 }
 
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await sleep(100);  // a few passes: the game reads the keys once a pass
+  await page.keyboard.up(key);
+}
+
+// The passes counted over `ms`: [before, after].
+async function passesOver(page, ms) {
+  const before = await page.evaluate(() => window.torvanePage.passes());
+  await sleep(ms);
+  return [before, await page.evaluate(() => window.torvanePage.passes())];
+}
+
+async function waitPaused(page, paused) {
+  return page.waitForFunction((paused) => window.torvanePage.paused() === paused,
+    { timeout: 5000 }, paused).then(() => true, () => false);
+}
+
+async function pauseAndPlayAgain(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport(DESKTOP);
+  const errors = [];
+  watch(page, errors);
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  check(!(await page.evaluate(() => window.torvanePage.paused())) && !(await box(page, '#resume')).shown,
+    'a run starts unpaused, with no resume control');
+
+  await tap(page, 'p');
+  check(await waitPaused(page, true), 'P pauses');
+  let [before, after] = await passesOver(page, 600);
+  check(before === after, `no pass runs while paused (passes ${before} -> ${after})`);
+  check((await box(page, '#resume')).shown, 'the resume control shows while paused');
+  const bar = await canvasRow(page, LIFE_BAR_ROW, LIFE_BAR_FIRST_COLUMN, 4);
+  check(bar.every((p) => p[0] > 0 && p[0] < BAR_RED[0]),
+    `the paused picture shows dimmed (the life bar's red ${bar.map((p) => p[0]).join(' ')})`);
+  const quiet = await loudness(page);
+  check(quiet === 0, `the sound stops while paused (peak ${quiet})`);
+  await screenshot(page, 'paused.png');
+  await tap(page, 'p');
+  check(await waitPaused(page, false), 'P again resumes');
+  [before, after] = await passesOver(page, 300);
+  check(after > before, `the passes go on after P (${before} -> ${after})`);
+  const heard = await loudness(page);
+  check(heard > 0.001, `and the sound with them (peak ${heard.toFixed(4)})`);
+
+  await tap(page, 'm');
+  const muted = await loudness(page);
+  await tap(page, 'm');
+  const unmuted = await loudness(page);
+  check(muted === 0 && unmuted > 0.001,
+    `M mutes the game and unmutes it (peak ${muted} -> ${unmuted.toFixed(4)})`);
+
+  // Another tab in front: the page is hidden and pauses, and stays paused when it is back.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(200);
+  check(await page.evaluate(() => document.hidden && window.torvanePage.paused()),
+    'a tab put behind another pauses');
+  [before, after] = await passesOver(page, 600);
+  check(before === after, `no pass runs while the tab is hidden (passes ${before} -> ${after})`);
+  await page.bringToFront();
+  await other.close();
+  await sleep(300);
+  [before, after] = await passesOver(page, 300);
+  check(await page.evaluate(() => window.torvanePage.paused()) && before === after,
+    `back in front it stays paused until the player resumes (passes ${before} -> ${after})`);
+  await page.click('#resume');
+  check(await waitPaused(page, false), 'the resume control resumes');
+  [before, after] = await passesOver(page, 300);
+  check(after > before && !(await box(page, '#resume')).shown,
+    `the passes go on and the control goes (${before} -> ${after})`);
+
+  await tap(page, 'Enter');
+  [before, after] = await passesOver(page, 200);
+  check(after > before && before > 100, `Enter in play begins no new run (passes ${before} -> ${after})`);
+
+  // Flown by nobody, the ship is destroyed within about a minute on this course.
+  await page.waitForFunction((slot) => window.torvanePage.state().entities[slot][0] === 0,
+    { timeout: 150000, polling: 500 }, PLAYER_SLOT);
+  const lostAt = await page.evaluate(() => window.torvanePage.passes());
+  check(true, `the ship is lost (pass ${lostAt})`);
+  await sleep(3500);  // the hint comes three seconds after
+  await screenshot(page, 'play-again-hint.png');
+  await tap(page, 'Enter');
+  const again = await page.waitForFunction(
+    (slot, lostAt) => window.torvanePage.passes() < lostAt &&
+      window.torvanePage.state().entities[slot][0] !== 0,
+    { timeout: 5000 }, PLAYER_SLOT, lostAt).then(() => true, () => false);
+  check(again, 'Enter once the ship is lost begins a new run with the ship');
+  [before, after] = await passesOver(page, 300);
+  check(after > before && await page.evaluate(() => window.torvanePage.running()),
+    `the new run plays on the same page (passes ${before} -> ${after})`);
+  check(errors.length === 0, `no console error in pause and play again (${errors.join(' | ') || 'none'})`);
+  await page.close();
+}
+
 async function phone(browser, address, layout) {
   const page = await browser.newPage();
   current = page;
@@ -478,6 +582,7 @@ const browser = await puppeteer.launch({
 let exitCode = 0;
 try {
   await desktop(browser, address);
+  await pauseAndPlayAgain(browser, address);
   let last = null;
   for (const layout of PHONES) {
     if (last) await last.close();
