@@ -63,6 +63,16 @@ async function state(page) {
   return page.evaluate(() => window.torvanePage.state());
 }
 
+// True once the fire cooldown is back at 0 (within three seconds): a press then fires.
+async function fireReady(page) {
+  const deadline = Date.now() + 3000;
+  while (Date.now() < deadline) {
+    if ((await state(page)).globals.fire_cooldown === 0) return true;
+    await sleep(50);
+  }
+  return false;
+}
+
 function ship(gameState) {
   return gameState.entities[PLAYER_SLOT];
 }
@@ -498,16 +508,21 @@ async function phone(browser, address, layout) {
   await fingers.lift(2);
   await sleep(100);
   const fireLifted = await page.evaluate(() => window.torvanePage.touchKeys());
+  // The next volley only once the gun has reloaded (50 passes after the first), however long
+  // the screenshot above took.
+  const reloaded = await fireReady(page);
+  const beforeSecond = await state(page);
   await fingers.press(2, fire.cx, fire.cy);
   await sleep(200);
   const secondVolley = await state(page);
   await fingers.lift(2);
+  check(reloaded, what('the gun reloads while the stick is held'));
   check((bothHeld & TOUCH_FIRE) !== 0 && (bothHeld & ~TOUCH_FIRE) !== 0,
     what(`two fingers hold Fire and the stick at once (bits ${bothHeld})`));
   check((fireLifted & TOUCH_FIRE) === 0 && fireLifted !== 0,
     what(`lifting the finger from Fire lets go of Space, the stick still held (bits ${fireLifted})`));
   const first = newShots(steering, firstVolley);
-  const second = newShots(firstVolley, secondVolley);
+  const second = newShots(beforeSecond, secondVolley);
   check(first > 0 && second > 0,
     what(`Fire fires a volley at each press while the stick is held (${first} and ${second} new shots)`));
   check(firstVolley.globals.charge_timer > 0,
