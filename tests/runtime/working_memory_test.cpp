@@ -31,6 +31,9 @@ size_t resident_bytes() {
 // thread's stack leave up to about 2.5 MiB besides (seen on a loaded machine); temporaries kept
 // resident would leave several times that.
 TEST(WorkingMemory, ASoundDecodedAheadUnderTheReserveKeepsOnlyItsSamples) {
+  // Without the reserve (a sanitizer's heap) there is nothing to keep temporaries resident, and
+  // that heap holds freed blocks back on purpose: resident memory says nothing there.
+  if (!runtime::WORKING_MEMORY_RESERVED) GTEST_SKIP() << "no working-memory reserve in this build";
   runtime_test::TempDir dir;
   constexpr int FRAMES = 20 * runtime::MIX_RATE;
   ASSERT_TRUE(runtime_test::write_ogg(dir.file("long.ogg"), 2, runtime::MIX_RATE,
