@@ -4,6 +4,7 @@
 // Runs the real game binary headless in a fresh folder and reads back what it wrote.
 #include "e2e/e2e_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,13 @@ int field_index(const std::string& name) {
     if (name == field) found = index;
   });
   return found;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 }  // namespace e2e

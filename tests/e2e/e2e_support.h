@@ -58,4 +58,7 @@ int field_index(const std::string& name);
 
 std::string read_file(const std::string& path);
 
+// The text with the first `from` replaced by `to`; a test failure when `from` is not there.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 }  // namespace e2e

@@ -122,13 +122,6 @@ e2e::GameRun verify_text(const std::string& replay) {
                    .files = {{"run.replay", replay}}});
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST(MultiRunReplay, EveryRunIsRecordedInOneFileAndVerifies) {
   const auto session =
       scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
@@ -149,17 +142,17 @@ TEST(MultiRunReplay, ADesyncNamesItsRunAndPass) {
   const auto session =
       scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
   const std::string replay = recording(session);
-  const auto second = verify_text(replaced(replay, "\n18 SPACE\n", "\n18 W SPACE\n"));
+  const auto second = verify_text(e2e::replaced(replay, "\n18 SPACE\n", "\n18 W SPACE\n"));
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_EQ(second.err.rfind("run.replay: desync in run 2 at pass 300 (", 0), 0u) << second.err;
-  const auto first = verify_text(replaced(replay, "\n2 D\n", "\n2 A\n"));
+  const auto first = verify_text(e2e::replaced(replay, "\n2 D\n", "\n2 A\n"));
   EXPECT_EQ(first.exit_code, 1);
   EXPECT_EQ(first.err.rfind("run.replay: desync in run 1 at pass 39 (", 0), 0u) << first.err;
   const std::string run_line = "# run 2 seed " + std::to_string(shell::next_run_seed(9, true));
-  const auto seed = verify_text(replaced(replay, run_line, "# run 2 seed 12345"));
+  const auto seed = verify_text(e2e::replaced(replay, run_line, "# run 2 seed 12345"));
   EXPECT_EQ(seed.exit_code, 1);
   EXPECT_NE(seed.err.find("desync in run 2 at pass 300"), std::string::npos) << seed.err;
-  const auto order = verify_text(replaced(replay, "# run 2 seed", "# run 3 seed"));
+  const auto order = verify_text(e2e::replaced(replay, "# run 2 seed", "# run 3 seed"));
   EXPECT_EQ(order.exit_code, 2);
   EXPECT_NE(order.err.find("run 3 out of order"), std::string::npos) << order.err;
 }

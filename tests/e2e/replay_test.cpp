@@ -43,13 +43,6 @@ e2e::GameRun verify(const std::string& replay, std::optional<std::string> level 
                    .files = {{"run.replay", replay}}});
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST(Replay, RecordingVerifiesAndWatchingItReachesTheSameState) {
   const auto rec = record({"--frames", std::to_string(PASSES), "--seed", "77"});
   ASSERT_EQ(rec.run.exit_code, 0) << rec.run.err;
@@ -89,14 +82,14 @@ TEST(Replay, RunWithoutSeedOrEndedByEscapeStillVerifies) {
 TEST(Replay, OneKeyChangedDesyncsAtTheFirstCheckAfterIt) {
   const auto rec = record({"--frames", std::to_string(PASSES), "--seed", "77"});
   ASSERT_EQ(rec.run.exit_code, 0) << rec.run.err;
-  const auto tampered = verify(replaced(rec.replay, "\n450 W SPACE\n", "\n450 S SPACE\n"));
+  const auto tampered = verify(e2e::replaced(rec.replay, "\n450 W SPACE\n", "\n450 S SPACE\n"));
   EXPECT_EQ(tampered.exit_code, 1);
   EXPECT_EQ(tampered.out, "");
   // The ship went elsewhere, and so did its shots and what they hit.
   EXPECT_EQ(tampered.err.rfind("run.replay: desync at pass 600 (", 0), 0u) << tampered.err;
   EXPECT_NE(tampered.err.find("entity slots"), std::string::npos) << tampered.err;
 
-  const auto seeded = verify(replaced(rec.replay, "# seed 77\n", "# seed 78\n"));
+  const auto seeded = verify(e2e::replaced(rec.replay, "# seed 77\n", "# seed 78\n"));
   EXPECT_EQ(seeded.exit_code, 1);
   EXPECT_EQ(seeded.err.rfind("run.replay: desync at pass 300 (", 0), 0u) << seeded.err;
 }
