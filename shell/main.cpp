@@ -77,17 +77,23 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
                         Watched* watched) {
   std::string trace_line;
   Progress progress;
+  // Ends the run being played (its end line) and begins the next with this seed, as play
+  // again does, whether the player asked or a watched replay moved on to its next run.
+  const auto start_next_run = [&](uint32_t next_seed) {
+    if (recorder) recorder->finish(progress.completed, game);
+    seed = next_seed;
+    shell::begin_new_run(game, rt, seed);
+    session.run_started(rt);
+    ++progress.run;
+    progress.completed = 0;
+    if (recorder) recorder->begin_run(progress.run, seed);
+  };
   for (uint64_t iteration = 1;; ++iteration) {
     // A watched run shown to its last pass: the next one begins as play again begins it.
     while (watched && watched->run + 1 < watched->runs.size() &&
            progress.completed == watched->runs[watched->run].last_pass()) {
       shell::Replay& next = watched->runs[++watched->run];
-      seed = next.header.seed;
-      shell::begin_new_run(game, rt, seed);
-      session.run_started(rt);
-      ++progress.run;
-      progress.completed = 0;
-      if (recorder) recorder->begin_run(progress.run, seed);
+      start_next_run(next.header.seed);
       script = &next.keys;
       watched->first_iteration = iteration;
     }
@@ -102,13 +108,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
       continue;
     }
     if (step == shell::SessionStep::NEW_RUN) {
-      if (recorder) recorder->finish(progress.completed, game);
-      seed = shell::next_run_seed(seed, options.seed.has_value());
-      shell::begin_new_run(game, rt, seed);
-      session.run_started(rt);
-      ++progress.run;
-      progress.completed = 0;
-      if (recorder) recorder->begin_run(progress.run, seed);
+      start_next_run(shell::next_run_seed(seed, options.seed.has_value()));
       continue;
     }
     const uint64_t pass = progress.completed + 1;

@@ -170,6 +170,17 @@ TEST(MultiRunReplay, WatchingShowsEveryRunInTurn) {
   EXPECT_EQ(watched.dump, session.dump);
 }
 
+// Watching a recording of two runs while recording again writes the same recording: each run
+// ends with its end line before the next begins.
+TEST(MultiRunReplay, WatchingWhileRecordingWritesTheSameRecording) {
+  const auto session =
+      scripted(TWO_RUNS, {"--frames", std::to_string(TWO_RUNS_PASSES), "--seed", "9"});
+  const auto watched = run_game({.args = {"--replay", "run.replay", "--record", "again.replay"},
+                                 .files = {{"run.replay", recording(session)}}});
+  ASSERT_EQ(watched.exit_code, 0) << watched.err;
+  EXPECT_EQ(e2e::read_file(watched.dir + "/again.replay"), recording(session));
+}
+
 // A game killed early in its second run: the first run still verifies.
 TEST(MultiRunReplay, ASecondRunCutShortLeavesTheFirstVerifiable) {
   const auto session = scripted(TWO_RUNS, {"--frames", "100", "--seed", "9"});
