@@ -284,31 +284,46 @@ case_fullscreen() {
   expect_exit_code 0
 }
 
-# A large screen grabbed slowly under load (the sanitizer build, other tests beside it) can lag
-# the last picture by a few passes; a run whose last grab came too early is run again, while a
-# real fault fails every run.
-up_to_three_runs() {
+# The screen with the game held still: the game is stopped (SIGSTOP) while it plays, so that a
+# slow grab of a large screen under load (the sanitizer build, other tests beside it) cannot lag
+# the picture; then it is ended as a stop signal ends it, its screenshot written at the usual
+# end. That screenshot is the pass after the one shown (a pass presents the last pass's picture
+# before drawing its own), a frame apart, which compare allows.
+grab_frozen_game() {
+  sleep "${PLAY_S:-1.5}"  # past the loading, some passes played
+  kill -STOP "$game_pid"
+  sleep 0.2  # the X server draws what it was sent
+  "$x_helper" grab "$work/screen.png" || fail "cannot grab the screen"
+  kill -TERM "$game_pid"  # held until the game goes on
+  kill -CONT "$game_pid"
+  expect_exit_code 0
+}
+
+# The screen then lags the screenshot by a pass (two when the stop came before the pass
+# presented), and about one pass in eleven the highlighted item of the bar turns to its next
+# frame, which alone moves a tenth of the coloured pixels: such a run is run again, up to five
+# times, while a real fault fails every run.
+up_to_five_runs() {
   local attempt
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
     "$@" && return 0
-    echo "attempt $attempt: the last grab does not match the last picture"
+    echo "attempt $attempt: the screen does not match the last picture"
   done
   return 1
 }
 
 # --scale 2: a 1600 x 1152 window at (0, 0) in which every pixel of the game's picture is a
-# 2 x 2 block. One run, watched; true when the screen shows the picture so.
+# 2 x 2 block. One run; true when the screen shows the picture so.
 scale_run() {
   prepare_run_folder empty_level
   start_x 1920x1200
-  start_game --windowed --scale 2 --frames 120 --screenshot "$work/game.png"
+  start_game --windowed --scale 2 --no-auto-pause --screenshot "$work/game.png"
   local window
   window=$(await_window "$CAPTION") || exit 1
   [ "$(window_info "$window" Width)" = 1600 ] || fail "drawing area width $(window_info "$window" Width)"
   [ "$(window_info "$window" Height)" = 1152 ] || fail "drawing area height $(window_info "$window" Height)"
   [ "$(window_info "$window" 'Absolute upper-left X')" = 0 ] || fail "window not at x 0"
-  "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
-  expect_exit_code 0
+  grab_frozen_game
   keep_pictures scale2-
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -317,21 +332,20 @@ scale_run() {
 }
 
 case_scale() {
-  up_to_three_runs scale_run || fail "the window does not show the game's picture scaled 2x"
+  up_to_five_runs scale_run || fail "the window does not show the game's picture scaled 2x"
 }
 
-# One desktop full-screen run on a screen of this size, watched; true when it shows the
+# One desktop full-screen run on a screen of this size; true when it shows the
 # picture at this scale with its corner at (left, top) and black around it.
 desktop_run() {
   local screen=$1 scale=$2 left=$3 top=$4 window
   start_x "$screen"
   prepare_run_folder empty_level
-  start_game --desktop-fullscreen --frames 120 --screenshot "$work/game.png"
+  start_game --desktop-fullscreen --no-auto-pause --screenshot "$work/game.png"
   window=$(await_window "$CAPTION") || exit 1
   [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
     fail "the display is not the whole $screen screen"
-  "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the display"
-  expect_exit_code 0
+  grab_frozen_game
   keep_pictures "desktop-$screen-"
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -344,7 +358,7 @@ desktop_run() {
 case_desktop_fullscreen() {
   local screen scale left top
   while read -r screen scale left top; do
-    up_to_three_runs desktop_run "$screen" "$scale" "$left" "$top" ||
+    up_to_five_runs desktop_run "$screen" "$scale" "$left" "$top" ||
       fail "the $screen screen does not show the picture ${scale}x, centred on black"
   done <<'END'
 1920x1080 1 560 240
