@@ -175,7 +175,11 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error) {
 
 bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error) {
   std::string text;
-  if (!read_script_text(path, text, error)) return false;
+  return read_script_text(path, text, error) && parse_replay_runs(text, path, runs, error);
+}
+
+bool parse_replay_runs(const std::string& text, const std::string& path, std::vector<Replay>& runs,
+                       std::string& error) {
   const std::vector<std::string> lines = split_lines(text);
   std::vector<RunStart> starts;
   for (size_t i = 1; i < lines.size(); ++i) {

@@ -42,6 +42,11 @@ bool load_replay(const std::string& path, Replay& replay, std::string& error);
 // False with `error` = "FILE:LINE: what is wrong", as load_replay.
 bool load_replay_runs(const std::string& path, std::vector<Replay>& runs, std::string& error);
 
+// The same for a recording's text already in memory (a file the page was given), errors
+// naming it `name`.
+bool parse_replay_runs(const std::string& text, const std::string& name, std::vector<Replay>& runs,
+                       std::string& error);
+
 // The display answer to give start-up for a recorded display mode.
 int replay_display_answer(const Replay& replay);
 

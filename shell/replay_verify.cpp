@@ -35,44 +35,29 @@ struct Failure {
 std::optional<Failure> verify_run(Replay& replay, world::Game& game, runtime::Runtime& rt,
                                   bool started, uint64_t& completed) {
   completed = 0;
-  size_t next_event = 0;
-  size_t next_check = 0;  // every check before it was reached and matched
-  // The check due after `pass`, if any, compared in every part; false on a difference.
-  const auto check_matches = [&](uint64_t pass) {
-    if (next_check >= replay.checks.size() || replay.checks[next_check].pass != pass) return true;
-    if (digest_state(game, pass) != replay.checks[next_check].digest) return false;
-    ++next_check;
-    return true;
-  };
+  RunFollower follower(replay);
   const auto difference = [&](uint64_t pass) {
-    return Failure{true, pass,
-                   describe_difference(replay.checks[next_check].digest, digest_state(game, pass))};
+    return Failure{true, pass, follower.difference(game, pass)};
   };
   if (started) {
     for (uint64_t pass = 1; pass <= replay.last_pass(); ++pass) {
       rt.set_scripted_keys(replay.keys.keys_for(pass));
       if (!run_frame_pass(game, rt)) break;
       completed = pass;
-      // The window events the recording saw; none come headless.
-      int32_t event = next_event ? replay.events[next_event - 1].second : 0;
-      while (next_event < replay.events.size() && replay.events[next_event].first <= pass)
-        event = replay.events[next_event++].second;
-      game.last_event = event;
-      if (!check_matches(pass)) return difference(pass);
+      follower.put_recorded_event(game, pass);
+      if (!follower.check_matches(game, pass)) return difference(pass);
     }
   }
-  if (completed != replay.last_pass() && next_check < replay.checks.size()) {
-    return Failure{true, replay.checks[next_check].pass,
-                   "the run ended after pass " + std::to_string(completed)};
+  const std::optional<uint64_t> unreached = follower.next_check_pass();
+  if (completed != replay.last_pass() && unreached) {
+    return Failure{true, *unreached, "the run ended after pass " + std::to_string(completed)};
   }
   // Nothing played: the end line of pass 0 holds the state after start-up.
-  if (completed == 0 && !check_matches(0)) return difference(0);
-  if (next_check < replay.checks.size()) {  // a check out of order or before the run
-    return Failure{false, 0,
-                   "the check of pass " + std::to_string(replay.checks[next_check].pass) +
-                       " was never reached"};
+  if (completed == 0 && !follower.check_matches(game, 0)) return difference(0);
+  if (const auto check = follower.next_check_pass()) {  // a check out of order or before the run
+    return Failure{false, 0, "the check of pass " + std::to_string(*check) + " was never reached"};
   }
-  if (next_check == 0) return Failure{false, 0, "nothing to compare"};
+  if (follower.checks_matched() == 0) return Failure{false, 0, "nothing to compare"};
   return std::nullopt;
 }
 
@@ -91,6 +76,30 @@ void report(std::ostream& err, const std::string& name, size_t runs, size_t run,
 }
 
 }  // namespace
+
+void RunFollower::put_recorded_event(world::Game& game, uint64_t pass) {
+  int32_t event = next_event_ ? replay_->events[next_event_ - 1].second : 0;
+  while (next_event_ < replay_->events.size() && replay_->events[next_event_].first <= pass)
+    event = replay_->events[next_event_++].second;
+  game.last_event = event;
+}
+
+bool RunFollower::check_matches(const world::Game& game, uint64_t pass) {
+  const std::vector<ReplayCheck>& checks = replay_->checks;
+  if (next_check_ >= checks.size() || checks[next_check_].pass != pass) return true;
+  if (digest_state(game, pass) != checks[next_check_].digest) return false;
+  ++next_check_;
+  return true;
+}
+
+std::string RunFollower::difference(const world::Game& game, uint64_t pass) const {
+  return describe_difference(replay_->checks[next_check_].digest, digest_state(game, pass));
+}
+
+std::optional<uint64_t> RunFollower::next_check_pass() const {
+  if (next_check_ >= replay_->checks.size()) return std::nullopt;
+  return replay_->checks[next_check_].pass;
+}
 
 int verify_replay(const std::string& path, const std::string& level_path, std::ostream& out,
                   std::ostream& err) {

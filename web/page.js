@@ -11,11 +11,16 @@
 // - sound on or off (kept for the next visit) and full screen;
 // - the end of a run with the offer to play again, and a service worker that keeps the site
 //   for play without a network;
-// - a pause when the tab is hidden or the page loses the focus; only the player resumes (P, or
-//   the resume control shown while paused).
+// - a pause when the tab is hidden or the page loses the focus, or at a touch of the touch
+//   controls' pause; only the player resumes (P, or the resume control shown while paused);
+// - replays: every run is recorded as the native game records it, and "Save replay" downloads
+//   the recording (shown while paused, once the ship is lost and after a run); a replay dropped
+//   on the page or opened with its button is watched, paced as in the native game, and a replay
+//   that goes its own way, or a file that is no replay, is told on the page.
 // window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state writes it, timings() the start's
-// figures. A seed in the address (?seed=42) makes every run of the page the same course.
+// figures, watching() whether a replay is watched, lastWatch() what the last watching ended with
+// (its words and the final state). A seed in the address (?seed=42) makes every run of the page the same course.
 'use strict';
 
 (function () {
@@ -40,6 +45,8 @@
   const STICK_DEAD_ZONE = 12;  // CSS pixels from where the thumb landed that count as rest
   const STICK_TRAVEL = 40;     // how far the knob follows the thumb, in CSS pixels
   const PAD_PRESSED = 0.5;     // a pad's button or stick beyond this is in use
+  const REPLAY_MOST_BYTES = 64 * 1024 * 1024;  // an hour of play records a few megabytes
+  const WATCH_NOTE_MS = 4000;  // how long "Watching ..." shows over the picture
 
   const canvas = document.getElementById('canvas');
   const startButton = document.getElementById('start');
@@ -58,6 +65,10 @@
   const fireButton = document.getElementById('fire');
   const bombButton = document.getElementById('bomb');
   const resumeButton = document.getElementById('resume');
+  const saveButton = document.getElementById('save');
+  const openButton = document.getElementById('open');
+  const replayFile = document.getElementById('replay-file');
+  const touchPause = document.getElementById('touch-pause');
 
   let run = 0;           // the game's run, prepared or playing, until the next one replaces it
   let playing = false;   // its frame loop runs
@@ -67,6 +78,11 @@
   let touchMode = false;
   let touchHeld = 0;     // the TOUCH_ bits the controls hold now
   const timings = { ready: null, click: null, firstPass: null };  // ms on the page's clock
+  let watching = false;      // the run shows a replay
+  let startingWatch = false; // torvane_watch is being called: what it says is a refusal
+  let shipLost = false;      // the ship of the run played is lost
+  let lastRecording = null;  // the recording of the last run that ended, as bytes
+  let lastWatch = null;      // { text, state } of the last watching that ended
 
   function seedFromAddress() {
     const seed = new URLSearchParams(window.location.search).get('seed');
@@ -237,6 +253,8 @@
 
   // Everything a run needs before its first pass; the start button offers it.
   function prepareRun(label) {
+    shipLost = false;
+    showSave();
     makeAudio();
     run = Module._torvane_prepare(seedFromAddress());
     fitCanvas();  // SDL sizes the canvas when it makes its window: the page's size goes back on
@@ -288,6 +306,8 @@
   function showPaused(value) {
     paused = value;
     resumeButton.hidden = !paused;
+    document.body.classList.toggle('paused', paused);
+    showSave();
   }
 
   // A hidden tab or a page left behind pauses the game; the player resumes it.
@@ -295,16 +315,111 @@
     if (run && playing) Module._torvane_pause(run);
   }
 
-  function runEnded(passes) {
+  // The run, played or watched, has ended: the page says how and offers a new one.
+  function runEnded(text) {
+    if (watching) {
+      lastWatch = { text, state: JSON.parse(Module.UTF8ToString(Module._torvane_state_json(run))) };
+      watching = false;
+      document.body.classList.remove('watching');
+    }
+    lastRecording = recordingBytes() || lastRecording;
     playing = false;
     showPaused(false);
-    say('The run ended after ' + passes + ' passes.');
+    say(text);
     // After the frame loop's own call has returned, and once the words are on screen.
     window.setTimeout(() => {
       Module._torvane_free(run);
       run = 0;
-      prepareRun('Play again');
+      prepareRun(timings.click === null ? 'Click to play' : 'Play again');
     }, 0);
+  }
+
+  // ---- replays ---------------------------------------------------------------------------
+
+  // The recording of the runs played in this run of the page so far, or null before any pass.
+  function recordingBytes() {
+    if (!run) return null;
+    const at = Module._torvane_save_replay(run);
+    const size = Module._torvane_saved_size(run);
+    return size ? Module.HEAPU8.slice(at, at + size) : null;
+  }
+
+  // "Save replay" while a run is paused or its ship lost, and after a run, never while watching.
+  function showSave() {
+    const inRun = playing && !watching && (paused || shipLost);
+    saveButton.hidden = !(inRun || (!playing && lastRecording !== null));
+  }
+
+  function replayName() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `torvane-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+      `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.replay`;
+  }
+
+  function saveReplay() {
+    const bytes = (playing && !watching && recordingBytes()) || lastRecording;
+    if (!bytes) {
+      say('Nothing has been played yet.');
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    link.download = replayName();
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    window.setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // Bytes into the game's memory, freed by the caller.
+  function copyIn(bytes) {
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    return at;
+  }
+
+  // A replay file watched in place of the run: the player's run ends (its recording kept for
+  // "Save replay"); a file that cannot be watched leaves the run as it was and says why.
+  async function watchFile(file) {
+    if (!file) return;
+    if (!run) {
+      say('The game is still getting ready: try again in a moment.');
+      return;
+    }
+    if (file.size > REPLAY_MOST_BYTES) {
+      say(`${file.name}: too large to be a replay`);
+      return;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      say(`${file.name}: cannot be read`);
+      return;
+    }
+    if (!run) return;
+    const name = copyIn(new TextEncoder().encode(file.name + '\0'));
+    const text = copyIn(bytes);
+    startingWatch = true;
+    const started = Module._torvane_watch(run, name, text, bytes.length);
+    startingWatch = false;
+    Module._free(name);
+    Module._free(text);
+    if (!started) return;
+    lastRecording = recordingBytes() || lastRecording;
+    lastWatch = null;
+    watching = true;
+    playing = true;
+    document.body.classList.add('watching');
+    startButton.hidden = true;
+    releaseTouches();
+    showSave();
+    if (audio) audio.context.resume().catch(() => {});
+    const note = `Watching ${file.name} \u00b7 P pauses \u00b7 Esc stops`;
+    say(note);
+    window.setTimeout(() => { if (status.textContent === note) say(''); }, WATCH_NOTE_MS);
+    canvas.focus();
   }
 
   window.Module = {
@@ -318,8 +433,16 @@
     },
     torvaneMessage: (title, text) => say(title + ': ' + text),
     torvaneFirstPass: () => { timings.firstPass = performance.now(); },
-    torvaneRunEnded: runEnded,
+    torvaneRunEnded: (passes) => runEnded('The run ended after ' + passes + ' passes.'),
     torvanePaused: showPaused,
+    torvaneShipLost: (lost) => {
+      shipLost = lost;
+      showSave();
+    },
+    torvaneWatchEnded: (text) => {
+      if (startingWatch) say(text);  // the file was refused: the run goes on as it was
+      else runEnded(text);
+    },
   };
 
   // ---- touch controls --------------------------------------------------------------------
@@ -444,6 +567,11 @@
   holdButton(fireButton, fireTouches);
   holdButton(bombButton, bombTouches);
   touchControls.addEventListener('contextmenu', (event) => event.preventDefault());
+  touchPause.addEventListener('touchstart', (event) => {
+    event.preventDefault();
+    pauseGame();
+  }, { passive: false });
+  touchPause.addEventListener('click', pauseGame);
 
   window.addEventListener('touchstart', () => useTouch(true), { capture: true, passive: true });
   window.addEventListener('keydown', () => useTouch(false), true);
@@ -473,6 +601,26 @@
     if (run && playing) Module._torvane_resume(run);
     backToGame(resumeButton);
   });
+  saveButton.addEventListener('click', () => {
+    saveReplay();
+    backToGame(saveButton);
+  });
+  openButton.addEventListener('click', () => replayFile.click());
+  replayFile.addEventListener('change', () => {
+    const file = replayFile.files[0];
+    replayFile.value = '';  // the same file can be chosen again
+    watchFile(file).finally(() => backToGame(openButton));
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    watchFile(event.dataTransfer.files[0]);
+  });
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) pauseGame();
   });
@@ -487,6 +635,8 @@
     timings: () => ({ ...timings }),
     touchKeys: () => touchHeld,
     muted: () => (audio ? audio.level.gain.value === 0 : muted),
+    watching: () => watching,
+    lastWatch: () => lastWatch,
   };
 
   showMuted();

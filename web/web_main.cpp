@@ -9,22 +9,49 @@
 // pauses, Enter plays again once the ship is lost, - + M the sound). The page pauses the game
 // when it is hidden or left (torvane_pause). Escape ends the run: the runtime shuts down and
 // the page is told, so it can offer another.
+//
+// Every run is recorded as the native --record records it, into a file of the page's own file
+// system: several runs in one file when the player plays again. torvane_save_replay hands the
+// page the recording so far, its current run closed with an end line, for "Save replay". A
+// replay the page is given is watched as the native --replay watches one, its runs one after
+// another at 60 passes a second, each check compared as the verifier compares it; a run that
+// goes its own way ends the watching, and the page says where.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/clock_seed.h"
 #include "runtime/runtime.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/play_session.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/replay_verify.h"
+#include "shell/state_digest.h"
 #include "web/pass_clock.h"
 #include "web/web_runtime.h"
 #include "world/game.h"
+#include "world/level_map.h"
 
 namespace {
+
+constexpr char RECORDING_PATH[] = "/recording.replay";  // in the page's own file system
+
+// A replay being watched: its runs one after another, the one shown followed check by check.
+struct Watched {
+  std::vector<shell::Replay> runs;
+  std::string name;  // the file's, for what the page says
+  size_t run = 0;    // index of the run being shown
+  std::optional<shell::RunFollower> follower;
+  uint64_t total = 0;  // passes shown over all runs
+};
 
 // Everything one run in the page owns. The page holds the pointer torvane_prepare returns and
 // hands it back; nothing lives in a global.
@@ -42,7 +69,47 @@ struct PageRun {
   uint32_t seed = 0;
   bool seed_given = false;  // ?seed= in the address: every new run's seed follows from it
   bool first_run = true;    // the page times the start of the first run only
+  bool ship_lost = false;   // as the page was last told
+
+  // The recording of the runs played here; closed (its last end line written) once the player
+  // stops playing, by Escape or to watch a replay.
+  std::ofstream recording;
+  std::optional<shell::ReplayRecorder> recorder;
+  uint64_t recorded_run = 1;  // the run being recorded, as its "# run N" line counts
+  uint64_t played = 0;        // passes played over all recorded runs
+  std::string saved;          // the recording as torvane_save_replay last handed it out
+
+  std::optional<Watched> watched;  // while a replay is watched instead
 };
+
+bool ship_lost(const world::Game& game) {
+  return game.entity_table[world::PLAYER_SLOT].kind == world::KIND_FREE;
+}
+
+// The page offers "Save replay" once the ship is lost.
+void tell_page_ship_lost(PageRun& run) {
+  const bool lost = ship_lost(*run.game);
+  if (lost == run.ship_lost) return;
+  run.ship_lost = lost;
+  // clang-format off
+  EM_ASM({ if (Module.torvaneShipLost) Module.torvaneShipLost($0 !== 0); }, lost ? 1 : 0);
+  // clang-format on
+}
+
+// The watching ended (or never began): what the page shows.
+void tell_page_watch_ended(const std::string& text) {
+  // clang-format off
+  EM_ASM({ if (Module.torvaneWatchEnded) Module.torvaneWatchEnded(UTF8ToString($0)); },
+         text.c_str());
+  // clang-format on
+}
+
+// The recording's last end line: the player plays no more in this run.
+void close_recording(PageRun& run) {
+  if (!run.recorder) return;
+  run.recorder->finish(run.completed, *run.game);
+  run.recorder.reset();
+}
 
 // The first pass of a run has run: the page times the start from the click to here.
 void tell_page_first_pass() {
@@ -61,11 +128,16 @@ void tell_page_run_ended(const PageRun& run) {
 void stop_run(PageRun& run) {
   emscripten_cancel_main_loop();
   run.running = false;
+  close_recording(run);
   run.rt.shutdown_runtime();
 }
 
 void end_run(PageRun& run) {
   stop_run(run);
+  if (run.watched) {
+    tell_page_watch_ended("Watching stopped at pass " + std::to_string(run.completed) + ".");
+    return;
+  }
   tell_page_run_ended(run);
 }
 
@@ -76,13 +148,87 @@ void tell_page_paused(bool paused) {
   // clang-format on
 }
 
-// Play again: a new run in the same canvas, as the native loop begins one.
-void begin_new_run(PageRun& run) {
-  run.seed = shell::next_run_seed(run.seed, run.seed_given);
+// A new run in the same canvas with `seed`, as the native loop begins one.
+void begin_run_with_seed(PageRun& run, uint32_t seed) {
+  run.seed = seed;
   shell::begin_new_run(*run.game, run.rt, run.seed);
   run.session.run_started(run.rt);
   run.completed = 0;
   run.first_run = false;
+}
+
+// Play again: the run played ends in the recording and the next begins there.
+void begin_new_run(PageRun& run) {
+  if (run.recorder) run.recorder->finish(run.completed, *run.game);
+  begin_run_with_seed(run, shell::next_run_seed(run.seed, run.seed_given));
+  if (run.recorder) run.recorder->begin_run(++run.recorded_run, run.seed);
+}
+
+// ---- watching a replay ----
+
+// The watched run at `index` begins as play again begins a run.
+void show_watched_run(PageRun& run, size_t index) {
+  Watched& watched = *run.watched;
+  watched.run = index;
+  shell::Replay& replay = watched.runs[index];
+  begin_run_with_seed(run, replay.header.seed);
+  // The display the recording chose: it says whether a pass takes the window's events.
+  run.game->display_mode = shell::replay_display_answer(watched.runs.front());
+  watched.follower.emplace(replay);
+}
+
+std::string watched_pass_words(const Watched& watched, uint64_t pass) {
+  std::string words = "pass " + std::to_string(pass);
+  if (watched.runs.size() > 1) words += " of run " + std::to_string(watched.run + 1);
+  return words;
+}
+
+void end_watching(PageRun& run, const std::string& text) {
+  stop_run(run);
+  tell_page_watch_ended(text);
+}
+
+// Before a watched pass: the next run once one is shown to its end, and the keys of the pass.
+// False once the last run has been shown (the watching has then ended).
+bool prepare_watched_pass(PageRun& run) {
+  Watched& watched = *run.watched;
+  while (run.completed == watched.runs[watched.run].last_pass()) {
+    if (watched.run + 1 == watched.runs.size()) {
+      const size_t runs = watched.runs.size();
+      end_watching(run, "The replay was watched to its end: " +
+                            (runs > 1 ? std::to_string(runs) + " runs, " : std::string{}) +
+                            std::to_string(watched.total) + " passes.");
+      return false;
+    }
+    show_watched_run(run, watched.run + 1);
+  }
+  run.rt.set_watched_keys(watched.runs[watched.run].keys.keys_for(run.completed + 1));
+  return true;
+}
+
+// After a watched pass: its recorded window event, its check compared. False when the run went
+// its own way (the watching has then ended).
+bool follow_watched_pass(PageRun& run) {
+  Watched& watched = *run.watched;
+  ++watched.total;
+  watched.follower->put_recorded_event(*run.game, run.completed);
+  if (watched.follower->check_matches(*run.game, run.completed)) return true;
+  end_watching(run, "This replay does not match this game: it went its own way at " +
+                        watched_pass_words(watched, run.completed) + " (" +
+                        watched.follower->difference(*run.game, run.completed) + ").");
+  return false;
+}
+
+// The watched run's pass ended the loop: the watcher's Escape, or a course that quit sooner
+// than the recording's.
+void watched_pass_quit(PageRun& run) {
+  Watched& watched = *run.watched;
+  if (!watched.runs[watched.run].keys.keys_for(run.completed + 1)[runtime::SCAN_ESCAPE]) {
+    end_run(run);  // the watcher stopped it
+    return;
+  }
+  end_watching(run, "This replay does not match this game: its run ended after " +
+                        watched_pass_words(watched, run.completed) + ".");
 }
 
 // A step of the play session, a new run begun when it asks for one.
@@ -103,20 +249,58 @@ void animation_frame(void* arg) {
   const bool was_paused = run.session.paused();
   const int steps = was_paused ? 1 : due;
   for (int i = 0; i < steps && run.running; ++i) {
+    if (run.watched && !prepare_watched_pass(run)) return;
     const shell::SessionStep step = step_session(run);
     if (step == shell::SessionStep::QUIT) {
       end_run(run);
       return;
     }
     if (step == shell::SessionStep::PAUSED) break;
+    const uint64_t pass = run.completed + 1;
     run.rt.pass_log.clear();
-    if (!shell::run_frame_pass(*run.game, run.rt)) {
-      end_run(run);
+    const bool go_on = shell::run_frame_pass(*run.game, run.rt);
+    if (run.recorder) {
+      run.recorder->record_keys(pass, shell::without_session_keys(run.rt.keyboard_snapshot()));
+    }
+    if (!go_on) {
+      if (run.watched) {
+        watched_pass_quit(run);
+      } else {
+        end_run(run);
+      }
       return;
     }
-    if (++run.completed == 1 && run.first_run) tell_page_first_pass();
+    run.completed = pass;
+    if (run.watched) {
+      if (!follow_watched_pass(run)) return;
+    } else {
+      ++run.played;
+      if (run.recorder) run.recorder->record_completed_pass(pass, *run.game);
+    }
+    if (pass == 1 && run.first_run) tell_page_first_pass();
   }
   if (run.session.paused() != was_paused) tell_page_paused(run.session.paused());
+  tell_page_ship_lost(run);
+}
+
+// The recording of the runs played, opened with its header; a page that cannot write its own
+// file system plays on unrecorded.
+void open_recording(PageRun& run, uint64_t level_hash) {
+  run.recording.open(RECORDING_PATH, std::ios::binary | std::ios::trunc);
+  if (!run.recording) return;
+  run.recorder.emplace(run.recording);
+  run.recorder->write_header(
+      {.seed = run.seed, .display_mode = run.game->display_mode, .level_hash = level_hash});
+}
+
+// Why `runs` cannot be watched in this game, or nothing.
+std::optional<std::string> unwatchable(const std::string& name,
+                                       const std::vector<shell::Replay>& runs) {
+  if (shell::level_file_hash(world::LEVEL_PATH) != runs.front().header.level_hash)
+    return name + ": recorded on another level";
+  if (shell::replay_display_answer(runs.front()) == runtime::ANSWER_CANCEL)
+    return name + ": a recording of a game that never started";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,6 +319,8 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
                         runtime::BOX_OK);
     return nullptr;
   }
+  // The level's hash for the recording, taken before start-up creates a missing file.
+  const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
   if (!shell::start_up(*run->game, run->rt, runtime::ANSWER_YES)) return nullptr;
   if (const std::string fault = run->rt.display_fault(); !fault.empty()) {
     run->rt.message_box("torvane", "the display cannot show the picture (" + fault + ")",
@@ -146,6 +332,7 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
   // the first pass.
   run->rt.flip_buffers();
   run->session.begin(run->rt);
+  open_recording(*run, level_hash);
   return run.release();  // the page owns it until torvane_free
 }
 
@@ -180,6 +367,59 @@ EMSCRIPTEN_KEEPALIVE void torvane_set_touch_keys(PageRun* run, int held) {
 // Passes of the frame loop completed so far.
 EMSCRIPTEN_KEEPALIVE double torvane_pass_count(const PageRun* run) {
   return run ? static_cast<double>(run->completed) : 0.0;
+}
+
+// The recording of the runs played so far, its current run closed with an end line as if it
+// ended now (the recording itself goes on): its bytes at the returned address, as many as
+// torvane_saved_size says (0 when no pass was played). Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* torvane_save_replay(PageRun* run) {
+  if (!run) return "";
+  run->saved.clear();
+  if (run->played == 0) return "";
+  if (run->recorder) run->recording.flush();
+  std::ifstream file(RECORDING_PATH, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (run->recorder && !run->watched) {
+    shell::ReplayRecorder(text).finish(run->completed, *run->game);
+  }
+  run->saved = text.str();
+  return run->saved.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double torvane_saved_size(const PageRun* run) {
+  return run ? static_cast<double>(run->saved.size()) : 0.0;
+}
+
+// Watches the replay whose text is `size` bytes at `text`, named `name` (the file's name):
+// the player's own run ends (its recording closed) and the replay's runs are shown from the
+// next animation frame on. Returns 1, or 0 when the file cannot be watched: the page is told
+// why and the run of the player's own goes on as it was.
+EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const char* text,
+                                       double size) {
+  if (!run) return 0;
+  Watched watched;
+  watched.name = name;
+  std::string error;
+  const std::string bytes(text, static_cast<size_t>(size));
+  if (!shell::parse_replay_runs(bytes, watched.name, watched.runs, error)) {
+    tell_page_watch_ended(error);
+    return 0;
+  }
+  if (const auto why = unwatchable(watched.name, watched.runs)) {
+    tell_page_watch_ended(*why);
+    return 0;
+  }
+  close_recording(*run);
+  run->watched.emplace(std::move(watched));
+  show_watched_run(*run, 0);
+  run->session.resume(run->rt);
+  tell_page_paused(false);
+  if (!run->running) {
+    run->running = true;
+    emscripten_set_main_loop_arg(&animation_frame, run, 0, 0);
+  }
+  return 1;
 }
 
 // The whole game state as the native --dump-state writes it; valid until the next call.

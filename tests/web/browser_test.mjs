@@ -15,12 +15,22 @@
 //   and resumes, so does the resume control; a tab put behind another pauses and stays paused
 //   until the player resumes; M mutes; Enter does nothing in play and, once the ship is lost,
 //   begins a new run without reloading;
+// - the touch controls' pause pauses, and the sound with it;
+// - replays: a run played in the page (two runs with play again; one steered by touch), saved
+//   with "Save replay" from the pause, verifies in the native game and in its Node.js twin; a
+//   replay recorded by the native game, opened in the page, is watched to its end with the
+//   state the native --replay ends in, whatever keys the watcher presses, with pause; a replay
+//   that went its own way, and a file that is no replay, say so;
 // - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
+// The native game (TORVANE_NATIVE), its run folder (TORVANE_GAME_DIR) and the Node.js twin
+// (TORVANE_NODE_TWIN) verify and record the replays.
 // usage: node tests/web/browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../web/serve.mjs';
@@ -43,11 +53,18 @@ const BAR_RED = [255, 0, 0];
 const TOUCH_RIGHT = 8;  // page.js's bits for the keys the touch controls hold
 const TOUCH_FIRE = 16;
 
+const WATCH_SEED = 4242;
+const WATCH_PASSES = 700;      // the natively recorded replay the page watches: 12 s
+const TAMPERED_CHECK = 300;    // its first check line, changed in the tampered copy
+
 const [siteFolder, workFolder, shotsFolder] = process.argv.slice(2);
-if (!siteFolder || !workFolder) {
-  console.error('usage: node browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]');
+const { TORVANE_NATIVE: native, TORVANE_GAME_DIR: gameDir, TORVANE_NODE_TWIN: twin } = process.env;
+if (!siteFolder || !workFolder || !native || !gameDir || !twin) {
+  console.error('usage: TORVANE_NATIVE=... TORVANE_GAME_DIR=... TORVANE_NODE_TWIN=... ' +
+    'node browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]');
   process.exit(2);
 }
+const here = dirname(fileURLToPath(import.meta.url));
 mkdirSync(workFolder, { recursive: true });
 if (shotsFolder) mkdirSync(shotsFolder, { recursive: true });
 
@@ -154,6 +171,47 @@ function siteWeight() {
     .filter((name) => statSync(join(siteFolder, name)).isFile())
     .map((name) => [name, gzipSync(readFileSync(join(siteFolder, name)), { level: 9 }).length]);
   return { parts, total: parts.reduce((sum, [, bytes]) => sum + bytes, 0) };
+}
+
+// ---- replays: downloads caught in a folder, verified by the native game and the twin ----
+const downloads = resolve(workFolder, 'downloads');
+
+// Every download of the browser lands in `downloads` under its own name.
+async function catchDownloads(browser) {
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads, { recursive: true });
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+}
+
+// Clicks (or taps) the control and waits for the file it downloads: its path, or null.
+async function download(press) {
+  const before = new Set(readdirSync(downloads));
+  await press();
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    const name = readdirSync(downloads).find((n) => !before.has(n) && n.endsWith('.replay'));
+    if (name) return join(downloads, name);
+    await sleep(100);
+  }
+  return null;
+}
+
+// The native game's `torvane ARGS` in its run folder, or the twin's.
+function runGame(which, args) {
+  const command = which === 'native' ? [native, args] : [process.execPath, [twin, ...args]];
+  const result = spawnSync(command[0], command[1], { cwd: gameDir, encoding: 'utf8' });
+  return { status: result.status, out: (result.stdout + result.stderr).trim() };
+}
+
+// A replay saved by the page verifies in the native game and in the twin.
+function verifiesBoth(path, what) {
+  for (const which of ['native', 'twin']) {
+    const result = runGame(which, ['--verify-replay', path]);
+    check(result.status === 0 && result.out.includes('passes verified'),
+      `${what}: the ${which} game's --verify-replay verifies it (${result.out})`);
+  }
 }
 
 let current = null;  // the page under test, shown in failure.png when something fails
@@ -402,6 +460,8 @@ async function pauseAndPlayAgain(browser, address) {
     'a tab put behind another pauses');
   [before, after] = await passesOver(page, 600);
   check(before === after, `no pass runs while the tab is hidden (passes ${before} -> ${after})`);
+  const hiddenPeak = await loudness(page);
+  check(hiddenPeak === 0, `and no sound plays while it is hidden (peak ${hiddenPeak})`);
   await page.bringToFront();
   await other.close();
   await sleep(300);
@@ -423,6 +483,7 @@ async function pauseAndPlayAgain(browser, address) {
     { timeout: 150000, polling: 500 }, PLAYER_SLOT);
   const lostAt = await page.evaluate(() => window.torvanePage.passes());
   check(true, `the ship is lost (pass ${lostAt})`);
+  check((await box(page, '#save')).shown, 'once the ship is lost, "Save replay" is offered');
   await sleep(3500);  // the hint comes three seconds after
   await screenshot(page, 'play-again-hint.png');
   await tap(page, 'Enter');
@@ -434,6 +495,20 @@ async function pauseAndPlayAgain(browser, address) {
   [before, after] = await passesOver(page, 300);
   check(after > before && await page.evaluate(() => window.torvanePage.running()),
     `the new run plays on the same page (passes ${before} -> ${after})`);
+
+  // Both runs in one recording, saved from the pause.
+  await tap(page, 'p');
+  check(await waitPaused(page, true) && (await box(page, '#save')).shown,
+    'paused in the second run, "Save replay" is offered');
+  const saved = await download(() => page.click('#save'));
+  check(saved !== null && /^torvane-\d{8}-\d{6}\.replay$/.test(saved.split('/').pop()),
+    `"Save replay" downloads the recording (${saved})`);
+  if (saved) {
+    const text = readFileSync(saved, 'utf8');
+    check(/^# run 2 seed \d+$/m.test(text) && (text.match(/^# end /gm) || []).length === 2,
+      'it holds both runs, each with its end line');
+    verifiesBoth(saved, 'the two runs played on a desktop');
+  }
   check(errors.length === 0, `no console error in pause and play again (${errors.join(' | ') || 'none'})`);
   await page.close();
 }
@@ -546,12 +621,124 @@ async function phone(browser, address, layout) {
   check(bombed.player_stats.bomb_count === bombsBefore - 1 && falling > 0,
     what(`Bomb drops a bomb (bombs ${bombsBefore} -> ${bombed.player_stats.bomb_count}, ${falling} falling)`));
 
+  // The touch controls' pause: the passes stand still, and the resume control takes over.
+  const pause = await box(page, '#touch-pause');
+  check(pause.shown && inside(pause), what('the touch controls have a pause control on the screen'));
+  await fingers.tap(pause.cx, pause.cy);
+  check(await waitPaused(page, true), what('a touch on the pause control pauses'));
+  const [pausedBefore, pausedAfter] = await passesOver(page, 500);
+  check(pausedBefore === pausedAfter,
+    what(`no pass runs while paused (passes ${pausedBefore} -> ${pausedAfter})`));
+  check((await box(page, '#resume')).shown && !(await box(page, '#touch-pause')).shown,
+    what('the resume control shows in place of the pause control'));
+  await screenshot(page, `phone-${layout.name}-paused.png`);
+  if (layout.name === 'landscape') {
+    const save = await box(page, '#save');
+    const saved = await download(() => fingers.tap(save.cx, save.cy));
+    check(saved !== null, what(`a touch on "Save replay" downloads the run (${saved})`));
+    if (saved) verifiesBoth(saved, what('the run steered by touch'));
+  }
+  const resume = await box(page, '#resume');
+  await fingers.tap(resume.cx, resume.cy);
+  check(await waitPaused(page, false), what('a touch on the resume control resumes'));
+
   // A key hands the game back to the keyboard.
   await page.keyboard.press('d');
   check(!(await box(page, '#touch')).shown, what('a key hides the touch controls'));
 
   check(errors.length === 0, what(`no console error (${errors.join(' | ') || 'none'})`));
   return page;
+}
+
+// The page's state JSON and the native dump, compared as values.
+function sameState(a, b) {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+async function watchEnded(page, timeout) {
+  await page.waitForFunction(() => window.torvanePage.lastWatch() !== null,
+    { timeout, polling: 200 });
+  return page.evaluate(() => window.torvanePage.lastWatch());
+}
+
+// Opens `path` with the page's replay button (a file chooser).
+async function openReplay(page, path) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path]);
+}
+
+// Replays recorded natively, watched in the page at phone size with touch.
+async function watchReplays(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  const layout = PHONES[0];
+  await page.setViewport({ width: layout.width, height: layout.height,
+    deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
+  const errors = [];
+  watch(page, errors);
+  const fingers = new Fingers(await page.target().createCDPSession());
+
+  const recorded = resolve(workFolder, 'native.replay');
+  const nativeState = resolve(workFolder, 'native-state.json');
+  const record = runGame('native', ['--headless', '--seed', String(WATCH_SEED), '--frames',
+    String(WATCH_PASSES), '--input', join(here, 'twin_course.keys'), '--record', recorded]);
+  const replayed = runGame('native', ['--headless', '--replay', recorded, '--dump-state', nativeState]);
+  check(record.status === 0 && replayed.status === 0,
+    `the native game records a run and watches it (${record.out} ${replayed.out})`);
+  const tampered = resolve(workFolder, 'tampered.replay');
+  writeFileSync(tampered, readFileSync(recorded, 'utf8').replace(
+    new RegExp(`^# check ${TAMPERED_CHECK} [0-9a-f]+`, 'm'), `# check ${TAMPERED_CHECK} 0123456789abcdef`));
+  const notReplay = resolve(workFolder, 'notes.txt');
+  writeFileSync(notReplay, 'a shopping list\n');
+
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await openReplay(page, notReplay);
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '',
+    { timeout: 5000 });
+  const refusal = await page.evaluate(() => document.getElementById('status').textContent);
+  check(refusal.startsWith('notes.txt:1: not a replay') &&
+    !(await page.evaluate(() => window.torvanePage.watching())),
+  `a file that is no replay says why, and nothing is watched ("${refusal}")`);
+
+  await openReplay(page, recorded);
+  check(await page.evaluate(() => window.torvanePage.watching()), 'a replay opened in the page is watched');
+  // The watcher's keys steer nothing: the course stays the recorded one.
+  await page.waitForFunction(() => window.torvanePage.passes() > 60, { timeout: 10000 });
+  await tap(page, 'w');
+  await page.keyboard.down('Space');
+  await sleep(300);
+  await page.keyboard.up('Space');
+  const canvas = await box(page, '#canvas');
+  await fingers.tap(canvas.cx, canvas.cy);  // the touch controls, for the pause
+  check((await box(page, '#touch-pause')).shown && !(await box(page, '#fire')).shown,
+    'while watching, the touch controls offer the pause but no stick or buttons');
+  await sleep(500);
+  await screenshot(page, 'watching-landscape.png');
+  const pause = await box(page, '#touch-pause');
+  await fingers.tap(pause.cx, pause.cy);
+  check(await waitPaused(page, true), 'the pause control pauses the watching');
+  const [before, after] = await passesOver(page, 500);
+  check(before === after && before < WATCH_PASSES, `and the passes stand still (${before} -> ${after})`);
+  await tap(page, 'p');
+  check(await waitPaused(page, false), 'P resumes it');
+  const watched = await watchEnded(page, 60000);
+  check(watched.text === `The replay was watched to its end: ${WATCH_PASSES} passes.`,
+    `the replay is watched to its end ("${watched.text}")`);
+  const expected = JSON.parse(readFileSync(nativeState, 'utf8'));
+  check(sameState(watched.state, expected),
+    `its final state is the native --replay's (pass ${watched.state.frame ?? '?'})`);
+  await waitForOffer(page, 'Click to play');
+  check(true, 'then the page offers a run of the player\'s own');
+
+  await openReplay(page, tampered);
+  const desync = await watchEnded(page, 30000);
+  check(desync.text.startsWith(
+    `This replay does not match this game: it went its own way at pass ${TAMPERED_CHECK}`),
+  `a tampered replay says so ("${desync.text}")`);
+  await waitForOffer(page, 'Click to play');
+  check(errors.length === 0, `no console error in watching (${errors.join(' | ') || 'none'})`);
+  await page.close();
 }
 
 // The page visited once more with the server gone and the browser offline.
@@ -596,7 +783,9 @@ const browser = await puppeteer.launch({
 });
 let exitCode = 0;
 try {
+  await catchDownloads(browser);
   await desktop(browser, address);
+  await watchReplays(browser, address);
   await pauseAndPlayAgain(browser, address);
   let last = null;
   for (const layout of PHONES) {
