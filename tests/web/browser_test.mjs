@@ -426,6 +426,7 @@ async function pauseAndPlayAgain(browser, address) {
   await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
   check(!(await page.evaluate(() => window.torvanePage.paused())) && !(await box(page, '#resume')).shown,
     'a run starts unpaused, with no resume control');
+  check(!(await box(page, '#save')).shown, 'and no "Save replay" while the ship flies');
 
   await tap(page, 'p');
   check(await waitPaused(page, true), 'P pauses');
@@ -713,6 +714,7 @@ async function watchReplays(browser, address) {
   await fingers.tap(canvas.cx, canvas.cy);  // the touch controls, for the pause
   check((await box(page, '#touch-pause')).shown && !(await box(page, '#fire')).shown,
     'while watching, the touch controls offer the pause but no stick or buttons');
+  check(!(await box(page, '#save')).shown, 'and "Save replay" is not offered for a replay watched');
   await sleep(500);
   await screenshot(page, 'watching-landscape.png');
   const pause = await box(page, '#touch-pause');
