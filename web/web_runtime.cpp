@@ -15,8 +15,12 @@ constexpr runtime::SdlChoices PAGE_CHOICES{.scale = 1, .desktop_fullscreen = fal
 
 // The player's keys that still work while a replay is watched: none of them steers.
 constexpr int WATCHER_KEYS[] = {
-    runtime::SCAN_P,     runtime::SCAN_M,          runtime::SCAN_MINUS,
-    runtime::SCAN_EQUALS, runtime::SCAN_KEYPAD_MINUS, runtime::SCAN_KEYPAD_PLUS,
+    runtime::SCAN_P,
+    runtime::SCAN_M,
+    runtime::SCAN_MINUS,
+    runtime::SCAN_EQUALS,
+    runtime::SCAN_KEYPAD_MINUS,
+    runtime::SCAN_KEYPAD_PLUS,
     runtime::SCAN_ESCAPE,
 };
 
