@@ -20,7 +20,7 @@
 //   with "Save replay" from the pause, verifies in the native game and in its Node.js twin; a
 //   replay recorded by the native game, opened in the page, is watched to its end with the
 //   state the native --replay ends in, whatever keys the watcher presses, with pause; a replay
-//   that went its own way, and a file that is no replay, say so;
+//   that went its own way (dropped on the page), and a file that is no replay, say so;
 // - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
@@ -668,6 +668,17 @@ async function openReplay(page, path) {
   await chooser.accept([path]);
 }
 
+// Drops the file at `path` on the picture, as a player drags it there from a file manager.
+async function dropReplay(page, path) {
+  const session = await page.target().createCDPSession();
+  const at = await box(page, '#canvas');
+  const data = { items: [], files: [path], dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', { type, x: at.cx, y: at.cy, data });
+  }
+  await session.detach();
+}
+
 // Replays recorded natively, watched in the page at phone size with touch.
 async function watchReplays(browser, address) {
   const page = await browser.newPage();
@@ -733,11 +744,11 @@ async function watchReplays(browser, address) {
   await waitForOffer(page, 'Click to play');
   check(true, 'then the page offers a run of the player\'s own');
 
-  await openReplay(page, tampered);
+  await dropReplay(page, tampered);
   const desync = await watchEnded(page, 30000);
   check(desync.text.startsWith(
     `This replay does not match this game: it went its own way at pass ${TAMPERED_CHECK}`),
-  `a tampered replay says so ("${desync.text}")`);
+  `a tampered replay dropped on the page says so ("${desync.text}")`);
   await waitForOffer(page, 'Click to play');
   check(errors.length === 0, `no console error in watching (${errors.join(' | ') || 'none'})`);
   await page.close();
