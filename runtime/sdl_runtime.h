@@ -103,6 +103,11 @@ class SdlRuntime : public SoftwareRuntime {
   void pump_system_messages();
   bool screen_visible() const;
   void present();
+  bool present_on_surface(const Picture& buffer);
+  void present_with_renderer(const Picture& buffer);
+  void upload_changes(const Picture& buffer);
+  static int watch_window_events(void* self, SDL_Event* event);
+  bool covers_output(const SDL_Rect& area) const;
   void advance_silent_audio();
   const Picture& shown_picture();
   void hold_frame();
@@ -122,6 +127,14 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_AudioDeviceID audio_device_ = 0;
   bool audio_paused_ = false;
   Picture composed_;           // the back buffer with the overlay over it, when there is one
+  bool present_whole_ = false;  // TORVANE_PRESENT=full: the whole picture every frame
+  bool texture_stale_ = true;   // the texture has never held the picture
+  ChangedRects changes_;        // what the next present sends
+  Overlay shown_overlay_;       // the overlay in the texture
+  bool use_surface_ = false;    // a window: the picture goes to its own surface when it can
+  SDL_Surface* surface_ = nullptr;  // the window's surface the picture was last put on
+  bool surface_stale_ = true;       // the surface or the display lost the picture
+  std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};
   SDL_Rect windowed_bounds_{};  // where the window was before the full-screen toggle
   FramePacer pacer_;
 };
