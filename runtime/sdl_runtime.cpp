@@ -18,6 +18,14 @@ namespace {
 
 SDL_Rect sdl_rect(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
+// A window shows the picture on its own surface where it can; in a browser the page's canvas is
+// the renderer's, and the page scales it itself.
+#ifdef __EMSCRIPTEN__
+constexpr bool WINDOW_SURFACE_WANTED = false;
+#else
+constexpr bool WINDOW_SURFACE_WANTED = true;
+#endif
+
 // The hold sleeps to this much before its end and spins the rest: the sleep never ends early,
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
@@ -149,7 +157,7 @@ void SdlRuntime::shutdown_runtime() {
   release_resources();  // music and sounds
   if (!video_ready_) return;
   gamepad_.stop();
-  if (use_surface_) SDL_DelEventWatch(&SdlRuntime::watch_window_events, this);
+  SDL_DelEventWatch(&SdlRuntime::watch_window_events, this);  // none may have been added
   use_surface_ = false;
   surface_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -288,7 +296,7 @@ bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
   texture_stale_ = true;
   screen_ = &display;
   screen_rect_ = area;  // unstretched
-  use_surface_ = !present_whole_ && display.scaled;
+  use_surface_ = WINDOW_SURFACE_WANTED && !present_whole_ && display.scaled;
   if (use_surface_) {
     // The window's own pixels in shared memory with the X server: with acceleration SDL would
     // put a renderer of its own behind the surface.
@@ -413,6 +421,7 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   if (surface == nullptr || SDL_MUSTLOCK(surface) ||
       (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
        surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+    use_surface_ = false;  // this display offers none: the renderer from now on
     return false;
   }
   const WholeScale fit = fit_whole_scale(surface->w, surface->h, screen_->area.x, screen_->area.y);
