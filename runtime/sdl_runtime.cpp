@@ -8,7 +8,6 @@
 
 #include <cstdio>
 
-#include "runtime/scaled_copy.h"
 #include "runtime/sdl_keyboard.h"
 #include "runtime/sdl_scaling.h"
 
@@ -417,40 +416,57 @@ void SdlRuntime::present() {
 // changed parts sent to the display: no drawing by the renderer, no copy of the whole window a
 // frame. False when the window has no surface this can use; the renderer shows it then.
 bool SdlRuntime::present_on_surface(const Picture& buffer) {
-  SDL_Surface* surface = SDL_GetWindowSurface(screen_->window);
-  if (surface == nullptr || SDL_MUSTLOCK(surface) ||
-      (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
-       surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
-    use_surface_ = false;  // this display offers none: the renderer from now on
-    return false;
-  }
-  const WholeScale fit = fit_whole_scale(surface->w, surface->h, screen_->area.x, screen_->area.y);
-  const ScaledTarget target{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4,
-                            fit.x + screen_rect_.x * fit.factor,
-                            fit.y + screen_rect_.y * fit.factor, fit.factor};
-  if (target.x < 0 || target.y < 0 || target.x + buffer.width * fit.factor > surface->w ||
-      target.y + buffer.height * fit.factor > surface->h) {
-    return false;  // the picture's edges cut off: the renderer crops it
-  }
-  const PixelRect whole{0, 0, buffer.width, buffer.height};
+  SDL_Surface* surface = usable_window_surface();
+  ScaledTarget target{};
+  if (surface == nullptr || !fit_on_surface(*surface, buffer, target)) return false;
   if (surface != surface_ || surface_stale_) {  // new, resized or uncovered: all of it again
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    copy_scaled(buffer, whole, target);
+    copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target);
     SDL_UpdateWindowSurface(screen_->window);
     surface_ = surface;
     surface_stale_ = false;
     return true;
   }
+  send_changes_to_surface(buffer, target);
+  return true;
+}
+
+// The window's surface when its pixels are 32-bit XRGB, as the picture's are; otherwise none,
+// and the renderer shows the picture from now on.
+SDL_Surface* SdlRuntime::usable_window_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(screen_->window);
+  if (surface != nullptr && !SDL_MUSTLOCK(surface) &&
+      (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+       surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+    return surface;
+  }
+  use_surface_ = false;
+  return nullptr;
+}
+
+// Where the picture goes on the surface, centred at the largest whole scale; false when its
+// edges would be cut off (the renderer crops it then).
+bool SdlRuntime::fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
+                                ScaledTarget& target) const {
+  const WholeScale fit = fit_whole_scale(surface.w, surface.h, screen_->area.x, screen_->area.y);
+  target = ScaledTarget{static_cast<uint32_t*>(surface.pixels), surface.pitch / 4,
+                        fit.x + screen_rect_.x * fit.factor, fit.y + screen_rect_.y * fit.factor,
+                        fit.factor};
+  return target.x >= 0 && target.y >= 0 && target.x + buffer.width * fit.factor <= surface.w &&
+         target.y + buffer.height * fit.factor <= surface.h;
+}
+
+void SdlRuntime::send_changes_to_surface(const Picture& buffer, const ScaledTarget& target) {
   int count = 0;
   if (changes_.whole()) {
-    surface_rects_[count++] = sdl_rect(copy_scaled(buffer, whole, target));
+    surface_rects_[count++] =
+        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
   } else {
     for (; count < changes_.count(); ++count) {
       surface_rects_[count] = sdl_rect(copy_scaled(buffer, changes_[count], target));
     }
   }
   if (count > 0) SDL_UpdateWindowSurfaceRects(screen_->window, surface_rects_.data(), count);
-  return true;
 }
 
 void SdlRuntime::present_with_renderer(const Picture& buffer) {

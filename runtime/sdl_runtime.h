@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // The SDL2 backend: the game window or the exclusive full-screen display, presentation of the
-// shared software back buffer through one streaming texture, frame pacing, window events, the
-// keyboard, the audio device that plays the shared mixer, and message boxes.
+// shared software back buffer (what changed of it, on the window's own surface or through one
+// streaming texture), frame pacing, window events, the keyboard, the audio device that plays
+// the shared mixer, and message boxes.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "runtime/audio_mixer.h"
+#include "runtime/scaled_copy.h"
 #include "runtime/sdl_gamepad.h"
 #include "runtime/sdl_pacing.h"
 #include "runtime/software_runtime.h"
@@ -104,6 +106,10 @@ class SdlRuntime : public SoftwareRuntime {
   bool screen_visible() const;
   void present();
   bool present_on_surface(const Picture& buffer);
+  SDL_Surface* usable_window_surface();
+  bool fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
+                      ScaledTarget& target) const;
+  void send_changes_to_surface(const Picture& buffer, const ScaledTarget& target);
   void present_with_renderer(const Picture& buffer);
   void upload_changes(const Picture& buffer);
   static int watch_window_events(void* self, SDL_Event* event);

@@ -66,14 +66,16 @@ measure() {
   echo "$(awk '{ print $2 }' "$work/results" | median) $(awk '{ print $4 }' "$work/results" | median)"
 }
 
-printf '%-26s %22s %22s %8s %22s %22s %8s\n' "" "cpu ms/frame (today)" "(full upload)" ratio \
-  "first frame ms (today)" "(full upload)" ratio
+printf '%-26s %22s %22s %8s %22s %22s %8s\n' "" "cpu ms/frame (changes)" "(whole, before)" ratio \
+  "first frame ms (changes)" "(whole, before)" ratio
 while read -r label screen args; do
   start_x "$screen"
   # shellcheck disable=SC2086  # the options are words
-  read -r new_first new_cpu < <(measure "" $args)
+  new=$(measure "" $args) || exit 1
   # shellcheck disable=SC2086
-  read -r full_first full_cpu < <(measure full $args)
+  full=$(measure full $args) || exit 1
+  read -r new_first new_cpu <<<"$new"
+  read -r full_first full_cpu <<<"$full"
   printf '%-26s %22s %22s %8s %22s %22s %8s\n' "$label" "$new_cpu" "$full_cpu" \
     "$(awk -v a="$new_cpu" -v b="$full_cpu" 'BEGIN { printf "%.2f", a / b }')" \
     "$new_first" "$full_first" \
