@@ -13,10 +13,13 @@ void DirtyTiles::resize(int width, int height) {
   width_ = width;
   height_ = height;
   tile_rows_ = (height + TILE_SIDE - 1) / TILE_SIDE;
-  const int tile_columns = (width + TILE_SIDE - 1) / TILE_SIDE;
-  words_per_row_ = (tile_columns + WORD_BITS - 1) / WORD_BITS;
+  tile_columns_ = (width + TILE_SIDE - 1) / TILE_SIDE;
+  words_per_row_ = (tile_columns_ + WORD_BITS - 1) / WORD_BITS;
   dirty_.assign(static_cast<size_t>(tile_rows_) * words_per_row_, 0);
+  cleared_.assign(dirty_.size(), 0);
+  changed_.assign(dirty_.size(), 0);
   colour_known_ = false;
+  all_changed_ = true;
 }
 
 void DirtyTiles::mark(int64_t x_begin, int64_t y_begin, int64_t x_end, int64_t y_end) {
@@ -59,6 +62,7 @@ void DirtyTiles::clear(Picture& screen, uint32_t argb, FillSpan fill) {
     std::fill(dirty_.begin(), dirty_.end(), 0);
     colour_known_ = screen.width == width_ && screen.height == height_;
     colour_ = argb;
+    all_changed_ = true;
     return;
   }
   for (int row = 0; row < tile_rows_; ++row) {
@@ -71,9 +75,22 @@ void DirtyTiles::clear(Picture& screen, uint32_t argb, FillSpan fill) {
         fill_tile_run(screen, row, w * WORD_BITS + first, length, argb, fill);
         bits = length + first == WORD_BITS ? 0 : bits & (~uint64_t{0} << (first + length));
       }
+      cleared_[static_cast<size_t>(row) * words_per_row_ + w] |= words[w];
       words[w] = 0;
     }
   }
+}
+
+void DirtyTiles::take_changes(ChangedRects& out) {
+  if (all_changed_) {
+    out.set_whole();
+  } else {
+    for (size_t i = 0; i < changed_.size(); ++i) changed_[i] = dirty_[i] | cleared_[i];
+    out.collect(TileGrid{changed_.data(), words_per_row_, tile_rows_, tile_columns_, TILE_SIDE,
+                         width_, height_});
+  }
+  std::fill(cleared_.begin(), cleared_.end(), 0);
+  all_changed_ = false;
 }
 
 }  // namespace runtime

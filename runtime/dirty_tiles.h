@@ -4,12 +4,14 @@
 // Where the back buffer has been drawn on since it was last cleared, in 8 x 8 tiles, so that
 // the next clear to the same colour fills only those tiles. Most of a frame is empty space, so
 // this is a small part of the buffer; the bytes come out the same as a clear of the whole.
+// The same tiles tell presenting which parts of the picture changed since it was last shown.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/changed_rects.h"
 #include "runtime/pixel_spans.h"
 #include "runtime/runtime.h"
 
@@ -23,6 +25,9 @@ class DirtyTiles {
   void mark(int64_t x_begin, int64_t y_begin, int64_t x_end, int64_t y_end);
   // Makes every pixel of screen argb, filling only what was written since a clear to argb.
   void clear(Picture& screen, uint32_t argb, FillSpan fill);
+  // The parts of the buffer written or cleared since the last call (all of it after a resize
+  // or a clear of the whole), as rectangles.
+  void take_changes(ChangedRects& out);
 
  private:
   static constexpr int TILE_SIDE = 8;  // pixels; one bit per tile
@@ -33,7 +38,11 @@ class DirtyTiles {
 
   int width_ = 0, height_ = 0;
   int tile_rows_ = 0, words_per_row_ = 0;
+  int tile_columns_ = 0;
   std::vector<uint64_t> dirty_;  // tile_rows_ x words_per_row_ bits, tile column order
+  std::vector<uint64_t> cleared_;  // the same grid: tiles filled by a clear since take_changes
+  std::vector<uint64_t> changed_;  // the same grid: what take_changes hands on
+  bool all_changed_ = true;       // the whole buffer changed since take_changes
   bool colour_known_ = false;    // every clean tile holds colour_
   uint32_t colour_ = 0;
 };

@@ -15,6 +15,16 @@ namespace runtime {
 
 namespace {
 
+SDL_Rect sdl_rect(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+// A window shows the picture on its own surface where it can; in a browser the page's canvas is
+// the renderer's, and the page scales it itself.
+#ifdef __EMSCRIPTEN__
+constexpr bool WINDOW_SURFACE_WANTED = false;
+#else
+constexpr bool WINDOW_SURFACE_WANTED = true;
+#endif
+
 // The hold sleeps to this much before its end and spins the rest: the sleep never ends early,
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
@@ -75,6 +85,10 @@ int event_code(const SDL_Event& event) {
 
 SdlRuntime::SdlRuntime(bool paced, bool mute, const SdlChoices& choices)
     : paced_(paced), mute_(mute), choices_(choices), pacer_(NANOSECONDS_PER_SECOND) {
+  // A developer's switch (see the README): every frame sends the whole picture and clears the
+  // drawable, as presenting did before it sent only the changes; the benchmarks compare both.
+  const char* present = SDL_getenv("TORVANE_PRESENT");
+  present_whole_ = present != nullptr && SDL_strcmp(present, "full") == 0;
   pacer_.set_frame_rate(frame_rate_);
   if (mute_) mixer().play_unheard();
 }
@@ -142,6 +156,9 @@ void SdlRuntime::shutdown_runtime() {
   release_resources();  // music and sounds
   if (!video_ready_) return;
   gamepad_.stop();
+  SDL_DelEventWatch(&SdlRuntime::watch_window_events, this);  // none may have been added
+  use_surface_ = false;
+  surface_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   screen_ = nullptr;
@@ -275,8 +292,16 @@ bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
                                SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
   if (texture_ == nullptr) return display_failed("no streaming texture");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);  // every game pixel a sharp block
+  texture_stale_ = true;
   screen_ = &display;
   screen_rect_ = area;  // unstretched
+  use_surface_ = WINDOW_SURFACE_WANTED && !present_whole_ && display.scaled;
+  if (use_surface_) {
+    // The window's own pixels in shared memory with the X server: with acceleration SDL would
+    // put a renderer of its own behind the surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_AddEventWatch(&SdlRuntime::watch_window_events, this);
+  }
   return true;
 }
 
@@ -374,12 +399,126 @@ const Picture& SdlRuntime::shown_picture() {
 void SdlRuntime::present() {
   const Picture& buffer = shown_picture();
   if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
-  SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(),
-                    buffer.width * static_cast<int>(sizeof(uint32_t)));
-  SDL_RenderClear(screen_->renderer);  // black around a scaled picture
+  take_back_buffer_changes(changes_);
+  // The overlay appearing, changing or going changes its parts of the picture without a mark
+  // in the back buffer: then all of it is sent.
+  if (present_whole_ || overlay() != shown_overlay_) changes_.set_whole();
+  shown_overlay_ = overlay();
+  if (use_surface_ && present_on_surface(buffer)) {
+    texture_stale_ = true;  // the texture missed these changes
+    return;
+  }
+  surface_stale_ = true;
+  present_with_renderer(buffer);
+}
+
+// The picture straight into the window's own pixels, scaled by a whole factor, and only the
+// changed parts sent to the display: no drawing by the renderer, no copy of the whole window a
+// frame. False when the window has no surface this can use; the renderer shows it then.
+bool SdlRuntime::present_on_surface(const Picture& buffer) {
+  SDL_Surface* surface = usable_window_surface();
+  ScaledTarget target{};
+  if (surface == nullptr || !fit_on_surface(*surface, buffer, target)) return false;
+  if (surface != surface_ || surface_stale_) {  // new, resized or uncovered: all of it again
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target);
+    SDL_UpdateWindowSurface(screen_->window);
+    surface_ = surface;
+    surface_stale_ = false;
+    return true;
+  }
+  send_changes_to_surface(buffer, target);
+  return true;
+}
+
+// The window's surface when its pixels are 32-bit XRGB, as the picture's are; otherwise none,
+// and the renderer shows the picture from now on.
+SDL_Surface* SdlRuntime::usable_window_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(screen_->window);
+  if (surface != nullptr && !SDL_MUSTLOCK(surface) &&
+      (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+       surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+    return surface;
+  }
+  use_surface_ = false;
+  return nullptr;
+}
+
+// Where the picture goes on the surface, centred at the largest whole scale; false when its
+// edges would be cut off (the renderer crops it then).
+bool SdlRuntime::fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
+                                ScaledTarget& target) const {
+  const WholeScale fit = fit_whole_scale(surface.w, surface.h, screen_->area.x, screen_->area.y);
+  target = ScaledTarget{static_cast<uint32_t*>(surface.pixels), surface.pitch / 4,
+                        fit.x + screen_rect_.x * fit.factor, fit.y + screen_rect_.y * fit.factor,
+                        fit.factor};
+  return target.x >= 0 && target.y >= 0 && target.x + buffer.width * fit.factor <= surface.w &&
+         target.y + buffer.height * fit.factor <= surface.h;
+}
+
+void SdlRuntime::send_changes_to_surface(const Picture& buffer, const ScaledTarget& target) {
+  int count = 0;
+  if (changes_.whole()) {
+    surface_rects_[count++] =
+        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
+  } else {
+    for (; count < changes_.count(); ++count) {
+      surface_rects_[count] = sdl_rect(copy_scaled(buffer, changes_[count], target));
+    }
+  }
+  if (count > 0) SDL_UpdateWindowSurfaceRects(screen_->window, surface_rects_.data(), count);
+}
+
+void SdlRuntime::present_with_renderer(const Picture& buffer) {
+  upload_changes(buffer);
   const SDL_Rect area = screen_->scaled ? picture_area() : screen_rect_;
+  // Black around a scaled picture; a picture that covers the whole drawable needs none.
+  if (present_whole_ || !covers_output(area)) SDL_RenderClear(screen_->renderer);
+  // The whole texture each time: the drawable may hold a picture a frame or two old.
   SDL_RenderCopy(screen_->renderer, texture_, nullptr, &area);
   SDL_RenderPresent(screen_->renderer);  // at the retrace when the renderer syncs
+}
+
+// Only the parts of the texture whose picture changed since the last present are sent: most of
+// a frame is the same empty space as the last one.
+void SdlRuntime::upload_changes(const Picture& buffer) {
+  if (texture_stale_) changes_.set_whole();
+  texture_stale_ = false;
+  const int pitch = buffer.width * static_cast<int>(sizeof(uint32_t));
+  if (changes_.whole()) {
+    SDL_UpdateTexture(texture_, nullptr, buffer.pixels.data(), pitch);
+    return;
+  }
+  for (int i = 0; i < changes_.count(); ++i) {
+    const PixelRect& r = changes_[i];
+    const SDL_Rect rect = sdl_rect(r);
+    SDL_UpdateTexture(texture_, &rect, &buffer.pixels[static_cast<size_t>(r.y) * buffer.width + r.x],
+                      pitch);
+  }
+}
+
+// The window was uncovered, resized or shown again: the display may have lost its pixels.
+int SdlRuntime::watch_window_events(void* self, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 0;
+  switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      static_cast<SdlRuntime*>(self)->surface_stale_ = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+bool SdlRuntime::covers_output(const SDL_Rect& area) const {
+  if (!screen_->scaled) return false;  // a logical size may leave bars that only a clear paints
+  int out_w = 0;
+  int out_h = 0;
+  if (SDL_GetRendererOutputSize(screen_->renderer, &out_w, &out_h) != 0) return false;
+  return area.x == 0 && area.y == 0 && area.w == out_w && area.h == out_h;
 }
 
 SDL_Rect SdlRuntime::picture_area() const {

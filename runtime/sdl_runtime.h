@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 
 // The SDL2 backend: the game window or the exclusive full-screen display, presentation of the
-// shared software back buffer through one streaming texture, frame pacing, window events, the
-// keyboard, the audio device that plays the shared mixer, and message boxes.
+// shared software back buffer (what changed of it, on the window's own surface or through one
+// streaming texture), frame pacing, window events, the keyboard, the audio device that plays
+// the shared mixer, and message boxes.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "runtime/audio_mixer.h"
+#include "runtime/scaled_copy.h"
 #include "runtime/sdl_gamepad.h"
 #include "runtime/sdl_pacing.h"
 #include "runtime/software_runtime.h"
@@ -103,6 +105,15 @@ class SdlRuntime : public SoftwareRuntime {
   void pump_system_messages();
   bool screen_visible() const;
   void present();
+  bool present_on_surface(const Picture& buffer);
+  SDL_Surface* usable_window_surface();
+  bool fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
+                      ScaledTarget& target) const;
+  void send_changes_to_surface(const Picture& buffer, const ScaledTarget& target);
+  void present_with_renderer(const Picture& buffer);
+  void upload_changes(const Picture& buffer);
+  static int watch_window_events(void* self, SDL_Event* event);
+  bool covers_output(const SDL_Rect& area) const;
   void advance_silent_audio();
   const Picture& shown_picture();
   void hold_frame();
@@ -122,6 +133,14 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_AudioDeviceID audio_device_ = 0;
   bool audio_paused_ = false;
   Picture composed_;           // the back buffer with the overlay over it, when there is one
+  bool present_whole_ = false;  // TORVANE_PRESENT=full: the whole picture every frame
+  bool texture_stale_ = true;   // the texture has never held the picture
+  ChangedRects changes_;        // what the next present sends
+  Overlay shown_overlay_;       // the overlay in the texture
+  bool use_surface_ = false;    // a window: the picture goes to its own surface when it can
+  SDL_Surface* surface_ = nullptr;  // the window's surface the picture was last put on
+  bool surface_stale_ = true;       // the surface or the display lost the picture
+  std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};
   SDL_Rect windowed_bounds_{};  // where the window was before the full-screen toggle
   FramePacer pacer_;
 };

@@ -92,6 +92,8 @@ class SoftwareRuntime : public Runtime {
 
   // open_windowed_screen / open_fullscreen: a fresh black w x h back buffer; false when absurd.
   bool resize_back_buffer(int w, int h);
+  // What changed in the back buffer since the last call (all of it the first time).
+  void take_back_buffer_changes(ChangedRects& out) { dirty_.take_changes(out); }
   // shutdown_runtime: closes every level file and releases sounds and music.
   void release_resources();
   // A device backend takes its audio lock around every call into the mixer from the game.

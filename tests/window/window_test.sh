@@ -367,6 +367,103 @@ END
   return 0
 }
 
+# ---- what reaches the screen: only the changes are sent ------------------------------------
+
+# The screen grabbed with the game stopped is exactly one of the last pictures of the run, made
+# again headless from its recording (stopped in its wait, the screen lags the last pass by one;
+# stopped elsewhere, by two). A pixel left behind by an earlier picture or overlay fails it.
+# usage: shows_a_last_picture LEFT TOP SCALE [black-around]
+shows_a_last_picture() {
+  local passes pass
+  passes=$(sed -n 's/^# end \([0-9]*\) .*/\1/p' "$work/run.replay" | tail -n 1)
+  [ -n "$passes" ] || fail "the recording has no end line"
+  for pass in $((passes - 1)) $((passes - 2)) "$passes" $((passes - 3)); do
+    [ "$pass" -gt 0 ] || continue
+    rm -f "$work/pass.png"
+    (cd "$work/run" && env -u DISPLAY "$game" --headless --replay "$work/run.replay" \
+      --frames "$pass" --screenshot "$work/pass.png" >/dev/null 2>&1)
+    [ -s "$work/pass.png" ] || fail "the recording made no picture of pass $pass"
+    "$x_helper" same "$work/screen.png" "$work/pass.png" "$@" >/dev/null && return 0
+  done
+  echo "the screen is none of passes $((passes - 3)) to $passes; against pass $((passes - 3)):"
+  "$x_helper" same "$work/screen.png" "$work/pass.png" "$@"
+  return 1
+}
+
+# The player on the real level weaves up and down, taps fire every other pass and drops a bomb
+# now and then: shots, hits and blasts all over the picture.
+write_busy_script() {
+  awk 'BEGIN {
+    for (pass = 1; pass <= 900; ++pass) {
+      keys = (int(pass / 60) % 2 == 0) ? "D W" : "S"
+      if (pass % 2 == 1) keys = keys " SPACE"
+      if (pass % 45 == 0) keys = keys " E"
+      print pass, keys
+    }
+  }' >"$work/busy.txt"
+}
+
+# One run on LEVEL (empty_level: stars only, a little changes each frame; busy_level: the real
+# level played as above, changes everywhere) on a screen of SCREEN with the game's OPTIONS;
+# true when the screen is exactly a picture of the run, at SCALE with its corner at (LEFT, TOP).
+present_run() {
+  local level=$1 screen=$2 left=$3 top=$4 scale=$5 around= input=()
+  shift 5
+  [ "$left" -gt 0 ] && around=black-around
+  [ "$level" = busy_level ] && write_busy_script && input=(--input "$work/busy.txt")
+  start_x "$screen"
+  prepare_run_folder "$level"
+  start_game --seed 7 --no-auto-pause --record "$work/run.replay" "${input[@]}" "$@"
+  await_window "$CAPTION" >/dev/null || exit 1
+  PLAY_S=${PRESENT_PLAY_S:-3} grab_frozen_game
+  kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  [ -n "${WINDOW_TEST_KEEP:-}" ] && mkdir -p "$WINDOW_TEST_KEEP" &&
+    cp "$work/screen.png" "$WINDOW_TEST_KEEP/present-$level-$screen-x$scale.png"
+  shows_a_last_picture "$left" "$top" "$scale" $around
+  local shown=$?
+  rm -rf "$work/run"
+  return $shown
+}
+
+# present_cases LEVEL: in a window at scale 1 and 2, and in desktop full screen at 2x.
+present_cases() {
+  local screen left top scale options
+  while read -r screen left top scale options; do
+    # shellcheck disable=SC2086  # the options are words
+    present_run "$1" "$screen" "$left" "$top" "$scale" $options ||
+      fail "$options on $screen: the screen is not the game's picture"
+  done <<'END'
+1024x768 0 0 1 --windowed
+1920x1200 0 0 2 --windowed --scale 2
+2560x1440 480 120 2 --desktop-fullscreen
+END
+  return 0
+}
+
+case_present_stars() { present_cases empty_level; }
+case_present_busy() { PRESENT_PLAY_S=8 present_cases busy_level; }
+
+# The pause overlay comes and goes over a picture that changes only a little: once the game
+# plays on, not one of its pixels is left on the screen.
+case_present_overlay_gone() {
+  prepare_run_folder empty_level
+  start_x
+  start_game --windowed --seed 7 --record "$work/run.replay"
+  local window white
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  sleep 1
+  "$x_helper" unfocus
+  sleep 0.5  # paused, the overlay shown
+  white=$("$x_helper" grab "$work/paused.png" && "$x_helper" white "$work/paused.png" 0 150 800 300)
+  [ "$white" -gt 1000 ] || fail "no pause overlay on the screen ($white white pixels)"
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window again"
+  tap p
+  PLAY_S=1 grab_frozen_game
+  shows_a_last_picture 0 0 1 || fail "the screen after the pause is not the game's picture"
+}
+
 # A display that opens but cannot show the picture (no renderer, or no texture to stream the
 # picture through) is a display that cannot be opened: one line on stderr and exit code 1, in a
 # window and in full screen alike. NO_PICTURE_SHIM takes the part away inside SDL.

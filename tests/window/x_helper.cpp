@@ -24,6 +24,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
                "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
+               "       same SCREEN.png GAME.png X Y SCALE [black-around] |\n"
                "       grab OUT.png | white SCREEN.png X Y W H\n");
   return 2;
 }
@@ -162,6 +163,34 @@ int compare(const std::string& screen_path, const std::string& game_path, int le
   return coloured > 0 && same * 10 >= coloured * 9 && mixed_blocks == 0 && lit == 0 ? 0 : 1;
 }
 
+// The game's picture shown scale times larger at (x, y) of the screen, exactly: every block of
+// the screen is its game pixel's colour (and with black_around, nothing around the picture is
+// lit). One pixel left behind by an earlier picture fails it.
+int same(const std::string& screen_path, const std::string& game_path, int left, int top,
+         int scale, bool black_around) {
+  runtime::Picture screen, game;
+  if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game)) {
+    std::fprintf(stderr, "same: cannot read the pictures\n");
+    return 2;
+  }
+  if (scale < 1 || left < 0 || top < 0 || left + game.width * scale > screen.width ||
+      top + game.height * scale > screen.height) {
+    std::fprintf(stderr, "same: the game's picture does not fit the screen\n");
+    return 2;
+  }
+  long different = 0;
+  for (int y = 0; y < game.height * scale; ++y) {
+    for (int x = 0; x < game.width * scale; ++x) {
+      const uint32_t drawn = game.at(x / scale, y / scale) & RGB_MASK;
+      if ((screen.at(left + x, top + y) & RGB_MASK) != drawn) ++different;
+    }
+  }
+  const long lit =
+      black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
+  std::printf("%ld screen pixels differ from the picture; %ld lit around it\n", different, lit);
+  return different == 0 && lit == 0 ? 0 : 1;
+}
+
 // The screen as it is now: what the player sees, overlays included.
 int grab(Display* display, const std::string& path) {
   runtime::Picture screen;
@@ -192,6 +221,12 @@ int main(int argc, char** argv) {
     const int scale = argc >= 7 ? std::atoi(argv[6]) : 1;
     const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
     return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), scale, black_around);
+  }
+  if (command == "same") {
+    if (argc < 7 || argc > 8) return usage();
+    const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
+    return same(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                black_around);
   }
   if (command == "white") {
     if (argc != 7) return usage();

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: The Torvane 2022 developers
+# SPDX-License-Identifier: MIT
+
+# The game in a real window under its own Xvfb (software OpenGL), on the real level: processor
+# time per presented frame, paced at 60 frames a second, and the time from the start of the
+# process to the window shown with its first picture; for the presenting path the game uses and
+# for the full upload it had before (TORVANE_PRESENT=full), side by side in one run, in a window
+# at scale 1 and 2 and in desktop full screen.
+# usage: window_bench.sh GAME_BINARY WINDOW_PROBE RUN_FOLDER
+# WINDOW_BENCH_RUNS (default 3) runs of each; the median is shown. WINDOW_BENCH_SECONDS (default
+# 10) of play are measured in each run, after 2 s of warm-up.
+set -uo pipefail
+
+game=$(realpath "$1")
+probe=$(realpath "$2")
+run_folder=$(realpath "$3")
+RUNS=${WINDOW_BENCH_RUNS:-3}
+MEASURE_S=${WINDOW_BENCH_SECONDS:-10}
+WARM_UP_S=2
+CAPTION='Torvane 2022'
+
+command -v Xvfb >/dev/null || { echo "window_bench: Xvfb is missing (make deps-bench)" >&2; exit 1; }
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_x WIDTHxHEIGHT: a private 24-bit X server; DISPLAY names it.
+start_x() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local tries
+  for tries in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "window_bench: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+mkdir -p "$work/run/data"
+for folder in img sound; do ln -s "$run_folder/$folder" "$work/run/$folder"; done
+ln -s "$run_folder/data/mapa.px" "$work/run/data/mapa.px"
+
+# median: the middle one of the numbers on stdin.
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# measure PATH ARGS...: "FIRST_FRAME_MS CPU_MS_PER_FRAME", the medians of RUNS runs.
+measure() {
+  local path=$1 run
+  shift
+  : >"$work/results"
+  for run in $(seq "$RUNS"); do
+    (cd "$work/run" && env TORVANE_PRESENT="$path" SDL_AUDIODRIVER=dummy \
+      "$probe" "$CAPTION" "$WARM_UP_S" "$MEASURE_S" "$game" "$@" --no-auto-pause) \
+      >>"$work/results" || exit 1
+  done
+  echo "$(awk '{ print $2 }' "$work/results" | median) $(awk '{ print $4 }' "$work/results" | median)"
+}
+
+printf '%-26s %22s %22s %8s %22s %22s %8s\n' "" "cpu ms/frame (changes)" "(whole, before)" ratio \
+  "first frame ms (changes)" "(whole, before)" ratio
+while read -r label screen args; do
+  start_x "$screen"
+  # shellcheck disable=SC2086  # the options are words
+  new=$(measure "" $args) || exit 1
+  # shellcheck disable=SC2086
+  full=$(measure full $args) || exit 1
+  read -r new_first new_cpu <<<"$new"
+  read -r full_first full_cpu <<<"$full"
+  printf '%-26s %22s %22s %8s %22s %22s %8s\n' "$label" "$new_cpu" "$full_cpu" \
+    "$(awk -v a="$new_cpu" -v b="$full_cpu" 'BEGIN { printf "%.2f", a / b }')" \
+    "$new_first" "$full_first" \
+    "$(awk -v a="$new_first" -v b="$full_first" 'BEGIN { printf "%.2f", a / b }')"
+done <<'END'
+window 1024x768 --windowed
+window-scale-2 1920x1200 --windowed --scale 2
+desktop-fullscreen-2560x1440 2560x1440 --desktop-fullscreen
+END
