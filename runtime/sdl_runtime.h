@@ -104,7 +104,7 @@ class SdlRuntime : public SoftwareRuntime {
 
   // What the audio opener leaves for the main thread to take up.
   struct OpenedAudio {
-    bool subsystem = false;      // the audio subsystem started
+    bool subsystem = false;        // the audio subsystem started
     SDL_AudioDeviceID device = 0;  // opened paused: nothing mixes before it is taken up
   };
 

@@ -81,7 +81,8 @@ TEST_F(StartOrder, TheQuestionComesBeforeAnyDeviceThread) {
     ASSERT_TRUE(shell::start_up(*game, rt, shell::ASK_DISPLAY_MODE));
     EXPECT_EQ(rt.threads_at_question, threads_before);
     EXPECT_EQ(rt.devices_at_question, 0u);
-    rt.finish_opening_devices();  // the device opens beside the display
+    // The device opens beside the display: waited for here, as a flip takes it up when ready.
+    rt.finish_opening_devices();
     EXPECT_EQ(rt.audio_device_open(), !c.mute);  // the dummy driver's device, with its thread
     EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0, c.gamepad);
     rt.shutdown_runtime();
