@@ -114,13 +114,17 @@ int SdlRuntime::init_runtime() {
 
 void SdlRuntime::open_devices() {
   if (!video_ready_) return;
-  // The pads first and on this thread: the first pass reads a pad held at start as before, and
+  // The pads here and on this thread: the first pass reads a pad held at start as before, and
   // no subsystem starts or stops here while the audio opener starts its own.
   if (choices_.gamepad) gamepad_.start();
-  if (!mute_ && audio_device_ == 0 && !audio_opener_.joinable()) start_opening_audio();
+  audio_to_open_ = !mute_ && audio_device_ == 0 && !audio_opener_.joinable();
 }
 
+// Starts the opener once: the first flip does, with the first picture on its way, so that the
+// sound output's search takes no processor time the start needs.
 void SdlRuntime::start_opening_audio() {
+  if (!audio_to_open_) return;
+  audio_to_open_ = false;
   audio_opener_done_.store(false);
   audio_opener_ = std::thread([this] {
     opened_audio_ = open_audio_device();
@@ -135,6 +139,7 @@ void SdlRuntime::take_up_audio_device() {
 }
 
 void SdlRuntime::finish_opening_devices() {
+  start_opening_audio();  // when no flip has yet
   if (!audio_opener_.joinable()) return;
   audio_opener_.join();
   const OpenedAudio opened = opened_audio_;
@@ -174,6 +179,7 @@ void SdlRuntime::audio_callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlRuntime::shutdown_runtime() {
+  audio_to_open_ = false;    // leaving before the first flip: no device to open
   finish_opening_devices();  // no thread of ours opens anything while SDL stops
   if (audio_device_ != 0) {
     SDL_CloseAudioDevice(audio_device_);  // the callback never runs again after this
@@ -340,6 +346,7 @@ void SdlRuntime::flip_buffers() {
   take_up_audio_device();  // between passes, as soon as it is ready
   if (fullscreen_.window != nullptr) pump_system_messages();
   if (screen_visible()) present();
+  start_opening_audio();
   if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
   if (paced_) hold_frame();
 }

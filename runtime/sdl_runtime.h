@@ -46,12 +46,13 @@ class SdlRuntime : public SoftwareRuntime {
   // Zero when no video driver can be had (no display).
   int init_runtime() override;
   // The first game controller (unless the player said no), and the audio device (unless muted;
-  // none only makes the game silent). The device opens on a thread of its own beside the
-  // display and the first passes, and plays from the first flip after it is ready: finding a
-  // sound output can take a sound server's or ALSA's time, which the first picture need not wait
-  // for. Until then the mixer runs as without a device.
+  // none only makes the game silent). The device opens on a thread of its own from the first
+  // flip on, beside the first passes, and plays from the first flip after it is ready: finding
+  // a sound output can take a sound server's or ALSA's time, which the first picture need not
+  // wait for. Until then the mixer runs as without a device.
   void open_devices() override;
-  // Waits for the audio device still opening, and plays it from now (unless paused).
+  // Opens the audio device now if no flip has started it, waits for it, and plays it from now
+  // (unless paused).
   void finish_opening_devices();
   void shutdown_runtime() override;
   // Works before any window exists; without a display the title and text go to stderr.
@@ -139,6 +140,7 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_Texture* texture_ = nullptr;
   SDL_Rect screen_rect_{};
   SDL_AudioDeviceID audio_device_ = 0;  // set on the main thread only, once taken up
+  bool audio_to_open_ = false;          // open_devices wants a device the first flip starts opening
   std::thread audio_opener_;
   std::atomic<bool> audio_opener_done_{false};
   OpenedAudio opened_audio_;  // written by the opener before it says done

@@ -109,7 +109,7 @@ TEST_F(StartOrder, TheAudioDeviceTakenUpLatePlaysUnlessPausedMeanwhile) {
   }
 }
 
-// The first flip takes up a device that is ready, so the frame loop plays it without waiting.
+// A flip takes up a device that is ready, so the frame loop plays it without waiting.
 TEST_F(StartOrder, AFlipTakesUpTheReadyDevice) {
   SdlRuntime rt(false, false);
   auto game = std::make_unique<world::Game>();
@@ -123,19 +123,37 @@ TEST_F(StartOrder, AFlipTakesUpTheReadyDevice) {
   rt.shutdown_runtime();
 }
 
-// Leaving at once, while the device may still be opening, waits for the opener and closes the
-// device: no thread of the game's is left and the audio subsystem is stopped.
+// Leaving at once, before the first flip or while the device may still be opening, waits for
+// the opener and closes the device: no thread of the game's is left, no subsystem runs.
 TEST_F(StartOrder, ShutdownWhileTheDeviceOpensLeavesNothingRunning) {
-  const long threads_before = thread_count();
-  {
-    SdlRuntime rt(false, false);
-    auto game = std::make_unique<world::Game>();
-    ASSERT_TRUE(shell::start_up(*game, rt, ANSWER_YES));
-    rt.shutdown_runtime();
-    EXPECT_FALSE(rt.audio_device_open());
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  for (const int flips : {0, 1}) {
+    SCOPED_TRACE(std::to_string(flips) + " flips");
+    const long threads_before = thread_count();
+    {
+      SdlRuntime rt(false, false);
+      auto game = std::make_unique<world::Game>();
+      ASSERT_TRUE(shell::start_up(*game, rt, ANSWER_YES));
+      for (int flip = 0; flip < flips; ++flip) rt.flip_buffers();
+      rt.shutdown_runtime();
+      EXPECT_FALSE(rt.audio_device_open());
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    EXPECT_EQ(thread_count(), threads_before);
   }
-  EXPECT_EQ(thread_count(), threads_before);
+}
+
+// Start-up itself opens no sound output: the search for one begins with the first flip, once
+// the first picture is on its way, and that flip's device is taken up by a later one.
+TEST_F(StartOrder, TheSoundOutputIsSoughtFromTheFirstFlip) {
+  SdlRuntime rt(false, false);
+  auto game = std::make_unique<world::Game>();
+  ASSERT_TRUE(shell::start_up(*game, rt, ANSWER_YES));
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_FALSE(rt.audio_device_open());
+  rt.flip_buffers();
+  rt.finish_opening_devices();
+  EXPECT_TRUE(rt.audio_device_running());
+  rt.shutdown_runtime();
 }
 
 // The picture reaches the window through SDL's software renderer unless the player names
