@@ -60,6 +60,19 @@ bool wayland_possible() {
          SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
 }
 
+// The one place that chooses how the picture reaches the screen: SDL's software renderer,
+// drawing into the window's own X11 (or Wayland) buffer. The picture is a software back buffer
+// already, so the copy is all there is to do; an OpenGL renderer would first load the GL
+// driver and, where the driver itself draws in software (virtual machines, remote desktops,
+// Xvfb), compile its shaders, which took most of the time before the first picture. The
+// player's own SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION still wins: SDL reads the
+// environment before these defaults.
+void prefer_software_presentation() {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Else the software renderer's window buffer would itself be drawn through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 // Starts the video subsystem on the first driver that shows a real display.
 bool start_video() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -102,6 +115,7 @@ int SdlRuntime::init_runtime() {
   // The stop signals are the game's own (see stop_signals.h): SDL would turn them into a quit
   // event, which full screen never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  prefer_software_presentation();  // before any thread reads the hints
   if (SDL_Init(SDL_INIT_EVENTS) != 0 || !start_video()) {
     video_error_ = SDL_GetError();
     SDL_Quit();
@@ -114,8 +128,42 @@ int SdlRuntime::init_runtime() {
 
 void SdlRuntime::open_devices() {
   if (!video_ready_) return;
-  if (!mute_ && audio_device_ == 0) open_audio_device();
+  // The pads here and on this thread: the first pass reads a pad held at start as before, and
+  // no subsystem starts or stops here while the audio opener starts its own.
   if (choices_.gamepad) gamepad_.start();
+  audio_to_open_ = !mute_ && audio_device_ == 0 && !audio_opener_.joinable();
+}
+
+// Starts the opener once: the first flip does, with the first picture on its way, so that the
+// sound output's search takes no processor time the start needs.
+void SdlRuntime::start_opening_audio() {
+  if (!audio_to_open_) return;
+  audio_to_open_ = false;
+  audio_opener_done_.store(false);
+  audio_opener_ = std::thread([this] {
+    opened_audio_ = open_audio_device();
+    audio_opener_done_.store(true, std::memory_order_release);
+  });
+}
+
+// Takes up the device once the opener is done; returns at once while it is still opening.
+void SdlRuntime::take_up_audio_device() {
+  if (!audio_opener_.joinable() || !audio_opener_done_.load(std::memory_order_acquire)) return;
+  finish_opening_devices();
+}
+
+void SdlRuntime::finish_opening_devices() {
+  start_opening_audio();  // when no flip has yet
+  if (!audio_opener_.joinable()) return;
+  audio_opener_.join();
+  const OpenedAudio opened = opened_audio_;
+  opened_audio_ = OpenedAudio{};
+  if (opened.device == 0) {
+    if (opened.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no sound output: run silent
+    return;
+  }
+  audio_device_ = opened.device;
+  SDL_PauseAudioDevice(audio_device_, audio_paused_ ? 1 : 0);
 }
 
 void SdlRuntime::ignore_unused_events() {
@@ -123,8 +171,9 @@ void SdlRuntime::ignore_unused_events() {
   SDL_StopTextInput();  // no input method between the keys and the game
 }
 
-void SdlRuntime::open_audio_device() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound output: run silent
+// On the opener's thread: it starts nothing else and touches no member but opened_audio_.
+SdlRuntime::OpenedAudio SdlRuntime::open_audio_device() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return {};  // no sound output: run silent
   SDL_AudioSpec wanted{};
   wanted.freq = MIX_RATE;
   wanted.format = AUDIO_S16SYS;
@@ -134,12 +183,7 @@ void SdlRuntime::open_audio_device() {
   wanted.userdata = this;
   SDL_AudioSpec got{};
   // No changes allowed: SDL converts to whatever the sound card really takes.
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-  if (audio_device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  SDL_PauseAudioDevice(audio_device_, 0);
+  return {true, SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0)};
 }
 
 void SdlRuntime::audio_callback(void* self, Uint8* stream, int bytes) {
@@ -149,6 +193,8 @@ void SdlRuntime::audio_callback(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlRuntime::shutdown_runtime() {
+  audio_to_open_ = false;    // leaving before the first flip: no device to open
+  finish_opening_devices();  // no thread of ours opens anything while SDL stops
   if (audio_device_ != 0) {
     SDL_CloseAudioDevice(audio_device_);  // the callback never runs again after this
     audio_device_ = 0;
@@ -322,8 +368,10 @@ void SdlRuntime::set_frame_rate(int fps) {
 }
 
 void SdlRuntime::flip_buffers() {
+  take_up_audio_device();  // between passes, as soon as it is ready
   if (fullscreen_.window != nullptr) pump_system_messages();
   if (screen_visible()) present();
+  start_opening_audio();
   if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
   if (paced_) hold_frame();
 }

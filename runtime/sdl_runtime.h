@@ -10,8 +10,10 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "runtime/audio_mixer.h"
 #include "runtime/scaled_copy.h"
@@ -45,9 +47,15 @@ class SdlRuntime : public SoftwareRuntime {
 
   // Zero when no video driver can be had (no display).
   int init_runtime() override;
-  // The audio device (unless muted; none only makes the game silent) and the first game
-  // controller (unless the player said no).
+  // The first game controller (unless the player said no), and the audio device (unless muted;
+  // none only makes the game silent). The device opens on a thread of its own from the first
+  // flip on, beside the first passes, and plays from the first flip after it is ready: finding
+  // a sound output can take a sound server's or ALSA's time, which the first picture need not
+  // wait for. Until then the mixer runs as without a device.
   void open_devices() override;
+  // Opens the audio device now if no flip has started it, waits for it, and plays it from now
+  // (unless paused).
+  void finish_opening_devices();
   void shutdown_runtime() override;
   // Works before any window exists; without a display the title and text go to stderr.
   int message_box(const std::string& title, const std::string& text, int style) override;
@@ -76,6 +84,10 @@ class SdlRuntime : public SoftwareRuntime {
   std::string display_fault() const override { return display_fault_; }
   // True while an audio device plays the mixer.
   bool audio_device_open() const { return audio_device_ != 0; }
+  // True while that device is running, not paused.
+  bool audio_device_running() const {
+    return audio_device_ != 0 && SDL_GetAudioDeviceStatus(audio_device_) == SDL_AUDIO_PLAYING;
+  }
 
  protected:
   KeySet read_keyboard() override;
@@ -93,8 +105,16 @@ class SdlRuntime : public SoftwareRuntime {
     bool scaled = false;    // the picture is scaled by a whole factor to fill the drawable
   };
 
+  // What the audio opener leaves for the main thread to take up.
+  struct OpenedAudio {
+    bool subsystem = false;        // the audio subsystem started
+    SDL_AudioDeviceID device = 0;  // opened paused: nothing mixes before it is taken up
+  };
+
   static void audio_callback(void* self, Uint8* stream, int bytes);
-  void open_audio_device();
+  void start_opening_audio();
+  OpenedAudio open_audio_device();
+  void take_up_audio_device();
   void ignore_unused_events();
   bool open_display(GameDisplay& display, const std::string& title, SDL_Rect area, Uint32 flags,
                     const SDL_DisplayMode* mode, bool vsync);
@@ -130,7 +150,11 @@ class SdlRuntime : public SoftwareRuntime {
   GameDisplay* screen_ = nullptr;  // where the back buffer is shown
   SDL_Texture* texture_ = nullptr;
   SDL_Rect screen_rect_{};
-  SDL_AudioDeviceID audio_device_ = 0;
+  SDL_AudioDeviceID audio_device_ = 0;  // set on the main thread only, once taken up
+  bool audio_to_open_ = false;          // open_devices wants a device the first flip starts opening
+  std::thread audio_opener_;
+  std::atomic<bool> audio_opener_done_{false};
+  OpenedAudio opened_audio_;  // written by the opener before it says done
   bool audio_paused_ = false;
   Picture composed_;           // the back buffer with the overlay over it, when there is one
   bool present_whole_ = false;  // TORVANE_PRESENT=full: the whole picture every frame

@@ -89,7 +89,7 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
   if (!display_chosen(game) || runtime::stop_signal_received()) return false;
   // Threads only after the last box: an X11 box is shown from a forked copy of the game, and a
   // copy forked while another thread holds the allocator's lock hangs before it draws anything.
-  rt.open_devices();          // the sound output and the pads
+  rt.open_devices();          // the pads; the sound output is sought from the first flip
   start_decoding_sounds(rt);  // beside the display and the pictures
   open_display(game, rt);
   rt.set_frame_rate(FRAME_RATE);

@@ -202,20 +202,37 @@ case_close_box() {
   expect_exit_code 0
 }
 
+# True when the running game has the OpenGL library loaded.
+game_uses_opengl() { grep -q 'libGL' "/proc/$game_pid/maps"; }
+
 # What the window shows is the game's back buffer, unstretched at (0, 0): the last screen the
-# player saw matches the game's own screenshot of its last pass.
-case_screenshot() {
+# player saw matches the game's own screenshot of its last pass. GL says whether the picture is
+# to reach the window through OpenGL (the player chose it) or without (the default).
+screenshot_run() {
+  local gl=$1 window
   prepare_run_folder empty_level
   start_x
   start_game --windowed --frames 120 --screenshot "$work/game.png"
-  local window
   window=$(await_window "$CAPTION") || exit 1
+  if [ "$gl" = with-gl ]; then
+    game_uses_opengl || fail "the renderer the player chose is not OpenGL's"
+  else
+    ! game_uses_opengl || fail "the picture goes through OpenGL, which only slows the start"
+  fi
   "$x_helper" watch "$window" "$work/screen.png" || fail "cannot watch the window"
   expect_exit_code 0
   [ -s "$work/game.png" ] || fail "the game wrote no screenshot"
   keep_pictures
   "$x_helper" compare "$work/screen.png" "$work/game.png" 0 0 ||
     fail "the window does not show the game's picture"
+}
+
+case_screenshot() { screenshot_run without-gl; }
+
+# The player's own SDL_RENDER_DRIVER still chooses the renderer, with the same picture.
+case_screenshot_opengl() {
+  export SDL_RENDER_DRIVER=opengl SDL_FRAMEBUFFER_ACCELERATION=1
+  screenshot_run with-gl
 }
 
 # The keys held on the focused window reach the game under their scan codes (W 17, Up 200);
