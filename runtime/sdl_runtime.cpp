@@ -25,6 +25,14 @@ constexpr bool WINDOW_SURFACE_WANTED = false;
 constexpr bool WINDOW_SURFACE_WANTED = true;
 #endif
 
+// The sound output is sought on a thread of its own beside the first pictures; the page has
+// only the one thread, and opens it there.
+#ifdef __EMSCRIPTEN__
+constexpr bool AUDIO_OPENER_THREAD = false;
+#else
+constexpr bool AUDIO_OPENER_THREAD = true;
+#endif
+
 // The hold sleeps to this much before its end and spins the rest: the sleep never ends early,
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
@@ -139,6 +147,10 @@ void SdlRuntime::open_devices() {
 void SdlRuntime::start_opening_audio() {
   if (!audio_to_open_) return;
   audio_to_open_ = false;
+  if (!AUDIO_OPENER_THREAD) {
+    take_up(open_audio_device());
+    return;
+  }
   audio_opener_done_.store(false);
   audio_opener_ = std::thread([this] {
     opened_audio_ = open_audio_device();
@@ -156,8 +168,11 @@ void SdlRuntime::finish_opening_devices() {
   start_opening_audio();  // when no flip has yet
   if (!audio_opener_.joinable()) return;
   audio_opener_.join();
-  const OpenedAudio opened = opened_audio_;
+  take_up(opened_audio_);
   opened_audio_ = OpenedAudio{};
+}
+
+void SdlRuntime::take_up(const OpenedAudio& opened) {
   if (opened.device == 0) {
     if (opened.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no sound output: run silent
     return;

@@ -115,6 +115,7 @@ class SdlRuntime : public SoftwareRuntime {
   void start_opening_audio();
   OpenedAudio open_audio_device();
   void take_up_audio_device();
+  void take_up(const OpenedAudio& opened);  // on the main thread: the device plays, or none
   void ignore_unused_events();
   bool open_display(GameDisplay& display, const std::string& title, SDL_Rect area, Uint32 flags,
                     const SDL_DisplayMode* mode, bool vsync);

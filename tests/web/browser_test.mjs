@@ -714,7 +714,9 @@ async function watchReplays(browser, address) {
   `a file that is no replay says why, and nothing is watched ("${refusal}")`);
 
   await openReplay(page, recorded);
-  check(await page.evaluate(() => window.torvanePage.watching()), 'a replay opened in the page is watched');
+  // The page reads the file before it watches it: a moment on a busy machine.
+  check(await page.waitForFunction(() => window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false), 'a replay opened in the page is watched');
   // The watcher's keys steer nothing: the course stays the recorded one.
   await page.waitForFunction(() => window.torvanePage.passes() > 60, { timeout: 10000 });
   await tap(page, 'w');
