@@ -61,14 +61,17 @@ Window shown_window(Display* display, const char* title) {
   }
   Window found = None;
   for (unsigned i = 0; i < count && found == None; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+    // The title's bytes whatever its type (STRING, UTF8_STRING, COMPOUND_TEXT): the same for
+    // a plain title, and XFetchName reads only the first.
+    XTextProperty name{};
+    if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
       XWindowAttributes attributes{};
-      if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+      if (std::strcmp(reinterpret_cast<const char*>(name.value), title) == 0 &&
+          XGetWindowAttributes(display, children[i], &attributes) &&
           attributes.map_state == IsViewable) {
         found = children[i];
       }
-      XFree(name);
+      XFree(name.value);
     }
   }
   if (children != nullptr) XFree(children);
@@ -79,7 +82,13 @@ Window shown_window(Display* display, const char* title) {
 bool shows_picture(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes,
+  // Read off the screen where the window lies, not from the window: a window of another visual
+  // than the screen's (an OpenGL game's) cannot be read directly.
+  const Window root = DefaultRootWindow(display);
+  int x = 0, y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) return false;
+  XImage* image = XGetImage(display, root, x, y, attributes.width, attributes.height, AllPlanes,
                             ZPixmap);
   if (image == nullptr) return false;
   bool lit = false;
