@@ -357,12 +357,9 @@ bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
   screen_ = &display;
   screen_rect_ = area;  // unstretched
   use_surface_ = WINDOW_SURFACE_WANTED && !present_whole_ && display.scaled;
-  if (use_surface_) {
-    // The window's own pixels in shared memory with the X server: with acceleration SDL would
-    // put a renderer of its own behind the surface.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_AddEventWatch(&SdlRuntime::watch_window_events, this);
-  }
+  // The window's own pixels, in shared memory with the X server (framebuffer acceleration is
+  // off: prefer_software_presentation).
+  if (use_surface_) SDL_AddEventWatch(&SdlRuntime::watch_window_events, this);
   return true;
 }
 

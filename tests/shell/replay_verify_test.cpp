@@ -11,12 +11,10 @@
 #include <sstream>
 #include <utility>
 
-#include "runtime/rules_only_runtime.h"
 #include "runtime/temp_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/replay_read.h"
-#include "shell/replay_record.h"
-#include "shell/state_digest.h"
+#include "shell/recorded_run.h"
 
 namespace {
 
@@ -26,26 +24,12 @@ constexpr uint32_t SEED = 7;
 // A real run of PASSES passes on the level at `level_path`, recorded as the game records one:
 // the ship flies right and fires in bursts.
 std::string record_run(const std::string& level_path) {
-  runtime::RulesOnlyRuntime rt(level_path);
-  rt.set_seed(SEED);
-  auto game = std::make_unique<world::Game>();
-  std::ostringstream out;
-  shell::ReplayRecorder recorder(out);
-  EXPECT_TRUE(shell::start_up(*game, rt, runtime::ANSWER_YES));
-  recorder.write_header({.seed = SEED,
-                         .display_mode = runtime::ANSWER_YES,
-                         .level_hash = shell::level_file_hash(level_path)});
-  for (uint64_t pass = 1; pass <= PASSES; ++pass) {
+  return shell_test::record_run(level_path, SEED, PASSES, [](uint64_t pass) {
     runtime::KeySet keys;
     keys.set(runtime::SCAN_D);
     if (pass % 40 < 10) keys.set(runtime::SCAN_SPACE);
-    rt.set_scripted_keys(keys);
-    EXPECT_TRUE(shell::run_frame_pass(*game, rt));
-    recorder.record_keys(pass, rt.keyboard_snapshot());
-    recorder.record_completed_pass(pass, *game);
-  }
-  recorder.finish(PASSES, *game);
-  return out.str();
+    return keys;
+  });
 }
 
 struct Verdict {

@@ -15,12 +15,10 @@
 #include <string>
 
 #include "runtime/headless_runtime.h"
-#include "runtime/rules_only_runtime.h"
 #include "runtime/temp_dir.h"
 #include "shell/frame_loop.h"
-#include "shell/replay_record.h"
+#include "shell/recorded_run.h"
 #include "shell/replay_verify.h"
-#include "shell/state_digest.h"
 
 namespace {
 
@@ -71,23 +69,8 @@ constexpr uint32_t SEED = 3;
 
 // A short recorded run on the empty level: one check is enough to verify.
 std::string short_recording() {
-  runtime::RulesOnlyRuntime rt("data/mapa.px");
-  rt.set_seed(SEED);
-  auto game = std::make_unique<world::Game>();
-  std::ostringstream out;
-  shell::ReplayRecorder recorder(out);
-  EXPECT_TRUE(shell::start_up(*game, rt, runtime::ANSWER_YES));
-  recorder.write_header({.seed = SEED,
-                         .display_mode = runtime::ANSWER_YES,
-                         .level_hash = shell::level_file_hash("data/mapa.px")});
-  for (uint64_t pass = 1; pass <= shell::REPLAY_CHECK_INTERVAL; ++pass) {
-    rt.set_scripted_keys({});
-    EXPECT_TRUE(shell::run_frame_pass(*game, rt));
-    recorder.record_keys(pass, rt.keyboard_snapshot());
-    recorder.record_completed_pass(pass, *game);
-  }
-  recorder.finish(shell::REPLAY_CHECK_INTERVAL, *game);
-  return out.str();
+  return shell_test::record_run("data/mapa.px", SEED, shell::REPLAY_CHECK_INTERVAL,
+                                [](uint64_t) { return runtime::KeySet{}; });
 }
 
 TEST(RulesOnlyRun, VerifyingAReplayOpensNoSoundWhereAHeadlessStartUpOpensEveryOne) {
