@@ -407,11 +407,12 @@ shows_a_last_picture() {
   return 1
 }
 
-# The player on the real level weaves up and down, taps fire every other pass and drops a bomb
-# now and then: shots, hits and blasts all over the picture.
+# write_busy_script PASSES: the player on the real level weaves up and down, taps fire every
+# other pass and drops a bomb now and then, for PASSES passes: shots, hits and blasts all over
+# the picture.
 write_busy_script() {
-  awk 'BEGIN {
-    for (pass = 1; pass <= 900; ++pass) {
+  awk -v passes="$1" 'BEGIN {
+    for (pass = 1; pass <= passes; ++pass) {
       keys = (int(pass / 60) % 2 == 0) ? "D W" : "S"
       if (pass % 2 == 1) keys = keys " SPACE"
       if (pass % 45 == 0) keys = keys " E"
@@ -427,12 +428,14 @@ present_run() {
   local level=$1 screen=$2 left=$3 top=$4 scale=$5 around= input=()
   shift 5
   [ "$left" -gt 0 ] && around=black-around
-  [ "$level" = busy_level ] && write_busy_script && input=(--input "$work/busy.txt")
+  local play_s=${PRESENT_PLAY_S:-3}
+  [ "$level" = busy_level ] && write_busy_script $(((play_s + 7) * 60)) &&
+    input=(--input "$work/busy.txt")
   start_x "$screen"
   prepare_run_folder "$level"
   start_game --seed 7 --no-auto-pause --record "$work/run.replay" "${input[@]}" "$@"
   await_window "$CAPTION" >/dev/null || exit 1
-  PLAY_S=${PRESENT_PLAY_S:-3} grab_frozen_game
+  PLAY_S=$play_s grab_frozen_game
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
   [ -n "${WINDOW_TEST_KEEP:-}" ] && mkdir -p "$WINDOW_TEST_KEEP" &&
@@ -459,7 +462,9 @@ END
 }
 
 case_present_stars() { present_cases empty_level; }
-case_present_busy() { PRESENT_PLAY_S=8 present_cases busy_level; }
+# PRESENT_BUSY_S (default 8) seconds of play before the screen is grabbed: a minute is
+# PRESENT_BUSY_S=60, with WINDOW_TEST_KEEP to look at the screens.
+case_present_busy() { PRESENT_PLAY_S=${PRESENT_BUSY_S:-8} present_cases busy_level; }
 
 # The pause overlay comes and goes over a picture that changes only a little: once the game
 # plays on, not one of its pixels is left on the screen.
