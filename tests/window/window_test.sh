@@ -16,6 +16,9 @@ run_folder=$(realpath "$4")
 QUESTION_TITLE='Setup Display'
 CAPTION='Torvane 2022'
 WAIT_S=10  # the longest any awaited thing may take
+PASSES_PER_S=60  # the game's pace in a window
+# The busy player's script outlasts its play time by this much: the start, the grab, some room.
+BUSY_SPARE_S=7
 
 work=$(mktemp -d)
 # In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
@@ -429,7 +432,7 @@ present_run() {
   shift 5
   [ "$left" -gt 0 ] && around=black-around
   local play_s=${PRESENT_PLAY_S:-3}
-  [ "$level" = busy_level ] && write_busy_script $(((play_s + 7) * 60)) &&
+  [ "$level" = busy_level ] && write_busy_script $(((play_s + BUSY_SPARE_S) * PASSES_PER_S)) &&
     input=(--input "$work/busy.txt")
   start_x "$screen"
   prepare_run_folder "$level"
