@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,20 @@ Figures report_effects(const std::string& run_folder) {
   return figures;
 }
 
+// How long the mix differs from the plain sum of its parts: the limiter turned it down there.
+double limited_seconds(const Stereo& music, const Stereo& effects, const Stereo& both) {
+  constexpr int ROUNDING = 1;  // the limiter's float path may round a sample it leaves alone
+  size_t frames = 0;
+  for (size_t i = 0; i + 1 < both.size() && i + 1 < music.size() && i + 1 < effects.size();
+       i += 2) {
+    bool touched = false;
+    for (size_t c = i; c < i + 2; ++c)
+      touched |= std::abs(music[c] + effects[c] - both[c]) > ROUNDING;
+    frames += touched;
+  }
+  return static_cast<double>(frames) / runtime::MIX_RATE;
+}
+
 void report_game(const std::string& run_folder, const std::string& replay, double seconds,
                  const Figures& figures) {
   const GameMix music = render_game_mix(run_folder, replay, seconds, {true, false});
@@ -92,7 +107,9 @@ void report_game(const std::string& run_folder, const std::string& replay, doubl
               both.sound.size() / 2.0 / runtime::MIX_RATE, both.sounds_started);
   std::printf("  music alone    RMS %6.1f dBFS, peak %6.1f dBFS\n", m.rms_db, m.peak_db);
   std::printf("  effects alone  RMS %6.1f dBFS, peak %6.1f dBFS\n", e.rms_db, e.peak_db);
-  std::printf("  the whole mix  RMS %6.1f dBFS, peak %6.1f dBFS\n", b.rms_db, b.peak_db);
+  std::printf(
+      "  the whole mix  RMS %6.1f dBFS, peak %6.1f dBFS; the limiter touched %.1f s of it\n",
+      b.rms_db, b.peak_db, limited_seconds(music.sound, effects.sound, both.sound));
   std::printf(
       "balance: the loudest effect's peak lies %.1f dB over the music's peak and %.1f dB "
       "over its loudest second's RMS\n",
