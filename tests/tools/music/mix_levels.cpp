@@ -32,7 +32,6 @@ using runtime::MIX_CHANNELS;
 using runtime::MIX_RATE;
 
 constexpr double FULL_SCALE = 32768.0;
-constexpr double SILENCE_DB = -120.0;  // what a stretch of digital silence reads as
 constexpr int FRAMES_PER_PASS = MIX_RATE / shell::FRAME_RATE;
 constexpr int SOUND_CHUNK = 4096;  // frames mixed at a time for a lone sound
 constexpr size_t MAX_SOUND_FRAMES = static_cast<size_t>(MIX_RATE) * runtime::MAX_SOUND_SECONDS;
@@ -71,6 +70,12 @@ std::vector<double> window_rms_db(const Stereo& sound, double seconds) {
   for (size_t at = 0; (at + window) * MIX_CHANNELS <= sound.size(); at += window)
     out.push_back(levels_of(sound, at, at + window).rms_db);
   return out;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return SILENCE_DB;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 double loudest_moment_db(const Stereo& sound) {

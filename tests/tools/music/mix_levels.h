@@ -13,6 +13,8 @@ namespace mix_levels {
 
 using Stereo = std::vector<int16_t>;  // interleaved left, right at the mixer's rate
 
+constexpr double SILENCE_DB = -120.0;  // what digital silence (or nothing at all) reads as
+
 // A stretch of sound in dBFS (0 = a full-scale square wave's RMS, or a full-scale sample).
 struct Levels {
   double rms_db = 0.0;
@@ -23,6 +25,8 @@ struct Levels {
 Levels levels_of(const Stereo& sound, size_t first_frame = 0, size_t last_frame = 0);
 // The RMS of every whole window of `seconds`, in dBFS.
 std::vector<double> window_rms_db(const Stereo& sound, double seconds);
+// The middle one of the values (the upper of the two middle ones); SILENCE_DB for none.
+double median(std::vector<double> values);
 
 // How loud a sound is heard: the RMS over 400 ms (about the span a listener judges loudness
 // over), of its loudest 400 ms, or of its start and the silence after it when it is shorter.

@@ -39,11 +39,6 @@ std::vector<std::string> effect_files() {
   return files;
 }
 
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 class MusicBalance : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -64,7 +59,7 @@ TEST_F(MusicBalance, MusicAtItsVolumeIsInItsBand) {
 TEST_F(MusicBalance, EffectsStandTenToFifteenDecibelsOverTheMusic) {
   const std::vector<std::string> files = effect_files();
   ASSERT_FALSE(files.empty());
-  double loudest = -120.0;
+  double loudest = SILENCE_DB;
   for (const std::string& file : files)
     loudest = std::max(loudest, loudest_moment_db(render_sound(file, presentation::CUE_VOLUME)));
   const double music = median(window_rms_db(*music_, MOMENT_SECONDS));

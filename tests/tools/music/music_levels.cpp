@@ -25,18 +25,12 @@ constexpr char MODULE_FILE[] = "sound/04-Lazy.it";
 constexpr double SECOND = 1.0;
 
 struct Figures {
-  double loudest_effect_peak_db = -120.0;
-  double loudest_effect_moment_db = -120.0;  // the loudest 400 ms of any effect, RMS
+  double loudest_effect_peak_db = SILENCE_DB;
+  double loudest_effect_moment_db = SILENCE_DB;  // the loudest 400 ms of any effect, RMS
 };
 
 double loudest(const std::vector<double>& values) {
-  return values.empty() ? -120.0 : *std::max_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return -120.0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
+  return values.empty() ? SILENCE_DB : *std::max_element(values.begin(), values.end());
 }
 
 void report_module(const std::string& module, double seconds) {
