@@ -81,7 +81,7 @@ struct ItModule {
   uint8_t speed = 6;                    // ticks per row
   uint8_t tempo = 125;                  // ticks per second = tempo * 2 / 5
   uint8_t global_volume = 128;          // 0..128
-  uint8_t mix_volume = 48;              // 0..128
+  uint8_t mix_volume = 48;              // 0..128; libmodplug reads 128 as 0
   uint8_t separation = 128;             // stereo separation 0..128
   std::vector<uint8_t> channel_pan;     // 0..64 per used channel
   std::vector<uint8_t> channel_volume;  // 0..64 per used channel

@@ -28,6 +28,9 @@ constexpr int ENVELOPE_FULL = 64;
 constexpr int FADE_COUNT = 1024;  // the fade-out counter a note starts with
 constexpr int MAX_FADEOUT = 128;
 constexpr double TICK_TEMPO_SECONDS = 2.5;  // a tick lasts 2.5 / tempo seconds
+// The format allows a mix volume of 128, but libmodplug keeps only its low seven bits, and 128
+// would play as 0, the quietest of all.
+constexpr int MAX_MIX_VOLUME = 127;
 
 struct Token {
   std::string text;
@@ -97,7 +100,7 @@ void read_song(Context& c, const ParamSection& s) {
     if (e.key == "global_volume")
       m.global_volume = static_cast<uint8_t>(sounds::read_integer(c.file, e, 0, 128));
     if (e.key == "mix_volume")
-      m.mix_volume = static_cast<uint8_t>(sounds::read_integer(c.file, e, 0, 128));
+      m.mix_volume = static_cast<uint8_t>(sounds::read_integer(c.file, e, 0, MAX_MIX_VOLUME));
     if (e.key == "separation")
       m.separation = static_cast<uint8_t>(sounds::read_integer(c.file, e, 0, 128));
   }

@@ -298,6 +298,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadSong{"[pattern p]\nrows = 16\n", "s.song:14: 'rows' must be between 32 and 200"},
         BadSong{"[tune]\n", "s.song:13: unknown section [tune]"}));
 
+// libmodplug reads a mix volume of 128 as 0: the song refuses it rather than play almost
+// silently.
+TEST(SongSource, MixVolumeStopsWhereLibmodplugReadsIt) {
+  const std::string rest =
+      "[instrument i]\nsynth = effect\nwave = sine\nsustain = 0.05\n[channel c]\ninstrument = i\n"
+      "[pattern p]\nc = -*64\n[order]\nplay = p\n";
+  EXPECT_EQ(build_song(parse_param_text("[song]\nmix_volume = 127\n" + rest, "s.song")).mix_volume,
+            127);
+  std::string message = "no error";
+  try {
+    build_song(parse_param_text("[song]\nmix_volume = 128\n" + rest, "s.song"));
+  } catch (const ParamError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message.rfind("s.song:2: 'mix_volume' must be between 0 and 127", 0), 0u) << message;
+}
+
 // ---- the built tune ------------------------------------------------------------------------
 
 class BuiltTune : public ::testing::Test {
