@@ -28,21 +28,17 @@ struct NamedKey {
   int code;
 };
 // The rules' keys first (a recording names only these and codes), then the play session's.
-constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},          {"A", runtime::SCAN_A},
-                                   {"S", runtime::SCAN_S},          {"D", runtime::SCAN_D},
-                                   {"E", runtime::SCAN_E},          {"SPACE", runtime::SCAN_SPACE},
+constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},         {"A", runtime::SCAN_A},
+                                   {"S", runtime::SCAN_S},         {"D", runtime::SCAN_D},
+                                   {"E", runtime::SCAN_E},         {"SPACE", runtime::SCAN_SPACE},
                                    {"ESCAPE", runtime::SCAN_ESCAPE}};
-constexpr NamedKey SESSION_KEY_NAMES[] = {{"P", runtime::SCAN_P},
-                                          {"ENTER", runtime::SCAN_ENTER},
-                                          {"M", runtime::SCAN_M},
-                                          {"MINUS", runtime::SCAN_MINUS},
-                                          {"PLUS", runtime::SCAN_EQUALS},
-                                          {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
-                                          {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS},
-                                          {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
-                                          {"F11", runtime::SCAN_F11},
-                                          {"ALT", runtime::SCAN_LEFT_ALT},
-                                          {"START", runtime::SCAN_PAD_START}};
+constexpr NamedKey SESSION_KEY_NAMES[] = {
+    {"P", runtime::SCAN_P},          {"ENTER", runtime::SCAN_ENTER},
+    {"M", runtime::SCAN_M},          {"MINUS", runtime::SCAN_MINUS},
+    {"PLUS", runtime::SCAN_EQUALS},  {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
+    {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS}, {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
+    {"F11", runtime::SCAN_F11},      {"ALT", runtime::SCAN_LEFT_ALT},
+    {"START", runtime::SCAN_PAD_START}};
 
 std::string upper(std::string_view text) {
   std::string name(text);

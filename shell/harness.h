@@ -25,13 +25,13 @@ constexpr int EXIT_WRITE_FAILED = 1;  // a file of the run could not be written 
 constexpr const char* VERSION = VERSION_TEXT;  // from the build's one version number
 
 struct Options {
-  bool windowed = false;           // skip the display question as if Yes had been answered
-  bool fullscreen = false;         // ... as if No had been answered
-  bool headless = false;           // no window, display, audio device or box
+  bool windowed = false;    // skip the display question as if Yes had been answered
+  bool fullscreen = false;  // ... as if No had been answered
+  bool headless = false;    // no window, display, audio device or box
   std::optional<uint64_t> frames;  // leave the loop after this many complete passes
   std::optional<uint32_t> seed;
-  std::string input;          // keyboard script
-  std::string record;         // where to write the replay of this run
+  std::string input;        // keyboard script
+  std::string record;       // where to write the replay of this run
   std::string replay;         // replay to watch: its seed and keys, then quit
   std::string verify_replay;  // replay to check headless against its check lines
   std::string dump_state;
@@ -39,7 +39,7 @@ struct Options {
   std::string screenshot;
   bool unpaced = false;
   bool mute = false;
-  std::string data_dir;             // read data/, img/ and sound/ from here (see shell/data_dir.h)
+  std::string data_dir;     // read data/, img/ and sound/ from here (see shell/data_dir.h)
   int scale = 1;                    // the window's picture, every game pixel a scale x scale block
   bool desktop_fullscreen = false;  // as --fullscreen, at the desktop's resolution, scaled
   bool no_gamepad = false;

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: The Torvane 2022 developers
 // SPDX-License-Identifier: MIT
 
-// Replays: what a recording writes reads back the same, a bad file names its line, and a
-// desync names the part of the state that differs.
+// Replays: what a recording writes reads back the same, one run or several; a bad file, or one
+// holding what the recorder never writes, names its line; a desync names the part of the state
+// that differs.
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
