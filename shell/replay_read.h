@@ -43,7 +43,9 @@ struct Replay {
 // (REPLAY_CHECK_INTERVAL passes after the last), an end line an interval or more past the last
 // check, keys or an event past the next check due or the end, a play key (P, Enter, the sound
 // and display keys) in a key line, or a pass beyond MOST_REPLAY_PASSES. The file is read once,
-// line by line, and refused at its first bad line.
+// line by line, and refused at its first bad line; a run read ends at most an interval of passes
+// for each of its check lines, so the verifier's work is bounded by the file's size. It reads one
+// run: a "# run" line is a comment to it.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
 // Every run of a recording, in order (one for a recording of a single run). Each later run is
