@@ -5,6 +5,7 @@
 #include "shell/harness.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -39,17 +40,31 @@ constexpr NamedKey SESSION_KEY_NAMES[] = {
     {"F11", runtime::SCAN_F11},      {"ALT", runtime::SCAN_LEFT_ALT},
     {"START", runtime::SCAN_PAD_START}};
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+std::string upper(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
 }
 
 constexpr char KNOWN_KEYS[] =
     "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, or "
     "1..255";
+constexpr size_t MOST_KEY_DIGITS = 3;    // 255
+constexpr size_t MOST_PASS_DIGITS = 18;  // below 2^63, whatever a pass adds to it
+
+bool all_digits(std::string_view word) {
+  return std::all_of(word.begin(), word.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+uint64_t decimal(std::string_view digits) {
+  uint64_t value = 0;
+  for (char c : digits) value = value * 10 + static_cast<uint64_t>(c - '0');
+  return value;
+}
 
 // A key of a script line: a name or a scan code 1..255; -1 when it is neither.
-int key_code(const std::string& word) {
+int key_code(std::string_view word) {
   const std::string name = upper(word);
   for (const NamedKey& key : NAMED_KEYS) {
     if (name == key.name) return key.code;
@@ -57,21 +72,19 @@ int key_code(const std::string& word) {
   for (const NamedKey& key : SESSION_KEY_NAMES) {
     if (name == key.name) return key.code;
   }
-  if (word.empty() || word.size() > 3) return -1;
-  for (char c : word) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-  }
-  const int code = std::stoi(word);
+  if (word.empty() || word.size() > MOST_KEY_DIGITS || !all_digits(word)) return -1;
+  const int code = static_cast<int>(decimal(word));
   return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
 }
 
-bool parse_pass(const std::string& word, uint64_t& pass) {
-  if (word.empty() || word.size() > 18) return false;
-  for (char c : word) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  pass = std::stoull(word);
+bool parse_pass(std::string_view word, uint64_t& pass) {
+  if (word.empty() || word.size() > MOST_PASS_DIGITS || !all_digits(word)) return false;
+  pass = decimal(word);
   return pass >= 1;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // ---- a tiny JSON writer: the numbers must come out exactly as the fields hold them ----
@@ -143,8 +156,8 @@ void put_array(std::string& out, const Array& values) {
 int parse_command_line(int argc, char** argv, Options& options) {
   CLI::App app{"Torvane 2022: a horizontally scrolling shoot-'em-up.", "torvane"};
   app.set_version_flag("--version", VERSION_TEXT);
-  auto* windowed = app.add_flag("--windowed", options.windowed,
-                                "Skip the display question: play in a window");
+  auto* windowed =
+      app.add_flag("--windowed", options.windowed, "Skip the display question: play in a window");
   auto* fullscreen = app.add_flag("--fullscreen", options.fullscreen,
                                   "Skip the display question: play full screen");
   auto* headless = app.add_flag("--headless", options.headless,
@@ -227,31 +240,49 @@ bool InputScript::load(const std::string& path, std::string& error) {
   return read_script_text(path, text, error) && parse(text, path, error);
 }
 
+std::string_view take_word(std::string_view& text) {
+  size_t begin = 0;
+  while (begin < text.size() && is_blank(text[begin])) ++begin;
+  size_t end = begin;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  const std::string_view word = text.substr(begin, end - begin);
+  text.remove_prefix(end);
+  return word;
+}
+
 bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
-  std::istringstream in(text);
-  std::string line;
-  uint64_t last_pass = 0;
-  for (int number = 1; std::getline(in, line); ++number) {
-    const auto fail = [&](const std::string& what) {
-      error = name + ":" + std::to_string(number) + ": " + what;
-      return false;
-    };
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;  // blank
-    ScriptLine entry{};
-    if (!parse_pass(word, entry.pass)) return fail("'" + word + "' is not a pass number (1 or more)");
-    if (entry.pass <= last_pass) return fail("pass " + word + " does not come after pass " +
-                                             std::to_string(last_pass));
-    while (words >> word) {
-      const int code = key_code(word);
-      if (code < 0) return fail("unknown key '" + word + "' (" + KNOWN_KEYS + ")");
-      entry.keys.set(static_cast<size_t>(code));
-    }
-    last_pass = entry.pass;
-    lines_.push_back(entry);
+  std::string_view rest = text;
+  for (uint64_t number = 1; !rest.empty(); ++number) {
+    const size_t end = rest.find('\n');
+    if (!parse_line(rest.substr(0, end), name, number, error)) return false;
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
+  return true;
+}
+
+bool InputScript::parse_line(std::string_view line, const std::string& name, uint64_t number,
+                             std::string& error, const runtime::KeySet& recorded_never) {
+  const auto fail = [&](const std::string& what) {
+    error = name + ":" + std::to_string(number) + ": " + what;
+    return false;
+  };
+  line = line.substr(0, line.find('#'));
+  std::string_view word = take_word(line);
+  if (word.empty()) return true;  // blank
+  ScriptLine entry{};
+  const std::string pass_word(word);
+  if (!parse_pass(word, entry.pass))
+    return fail("'" + pass_word + "' is not a pass number (1 or more)");
+  if (entry.pass <= last_pass())
+    return fail("pass " + pass_word + " does not come after pass " + std::to_string(last_pass()));
+  while (!(word = take_word(line)).empty()) {
+    const int code = key_code(word);
+    if (code < 0) return fail("unknown key '" + std::string(word) + "' (" + KNOWN_KEYS + ")");
+    if (recorded_never[static_cast<size_t>(code)])
+      return fail("'" + std::string(word) + "' is a play key, which a recording never holds");
+    entry.keys.set(static_cast<size_t>(code));
+  }
+  lines_.push_back(entry);
   return true;
 }
 

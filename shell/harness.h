@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -63,6 +64,10 @@ struct ScriptLine {
   runtime::KeySet keys;
 };
 
+// The next word of `text`, taken off its front (words part where a stream's >> parts them, at
+// blanks, tabs and line ends); empty when none is left.
+std::string_view take_word(std::string_view& text);
+
 // The whole text of a script or replay file; on failure false with `error` = "FILE:0: ...".
 bool read_script_text(const std::string& path, std::string& text, std::string& error);
 
@@ -72,6 +77,13 @@ class InputScript {
   bool load(const std::string& path, std::string& error);
   // Parses script text; `name` is the file name used in error messages.
   bool parse(const std::string& text, const std::string& name, std::string& error);
+  // Parses line `number` of the file `name` (a blank or comment line adds nothing); false with
+  // `error` = "NAME:NUMBER: what is wrong". A key in `recorded_never` is refused: a replay's key
+  // lines hold only the keys a recording holds.
+  bool parse_line(std::string_view line, const std::string& name, uint64_t number,
+                  std::string& error, const runtime::KeySet& recorded_never = {});
+  // The pass of the last line read, 0 before the first.
+  uint64_t last_pass() const { return lines_.empty() ? 0 : lines_.back().pass; }
   // The keys down in the given pass (1-based). Passes are asked for in increasing order.
   const runtime::KeySet& keys_for(uint64_t pass);
   // True once every line has been taken: the keys stay as they are from here on.

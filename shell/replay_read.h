@@ -9,11 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/replay.h"
 #include "shell/state_digest.h"
 
 namespace shell {
+
+// No pass of a replay lies beyond this much play: a file that says otherwise is refused before
+// the verifier plays a pass of it.
+constexpr uint64_t MOST_REPLAY_HOURS = 100;
+constexpr uint64_t MOST_REPLAY_PASSES = MOST_REPLAY_HOURS * 3600 * FRAME_RATE;
 
 struct ReplayCheck {
   uint64_t pass = 0;
@@ -33,7 +39,13 @@ struct Replay {
 };
 
 // Reads a replay; false with `error` = "FILE:LINE: what is wrong" for a file that is not a
-// replay or is malformed.
+// replay, is malformed, or holds what the recorder never writes: a check line off its interval
+// (REPLAY_CHECK_INTERVAL passes after the last), an end line an interval or more past the last
+// check, keys or an event past the next check due or the end, a play key (P, Enter, the sound
+// and display keys) in a key line, or a pass beyond MOST_REPLAY_PASSES. The file is read once,
+// line by line, and refused at its first bad line; a run read ends at most an interval of passes
+// for each of its check lines, so the verifier's work is bounded by the file's size. It reads one
+// run: a "# run" line is a comment to it.
 bool load_replay(const std::string& path, Replay& replay, std::string& error);
 
 // Every run of a recording, in order (one for a recording of a single run). Each later run is

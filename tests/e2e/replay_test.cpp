@@ -144,6 +144,31 @@ TEST(Replay, TamperedReplayWithACheckAtPassZeroIsRefused) {
   EXPECT_EQ(run.err, "torvane: run.replay:11: check of pass 0 is outside the run\n");
 }
 
+// A replay the recorder could not have written is refused before a pass is played, on one line
+// with exit code 2: an end far past its last check, and a play key that watching would act on
+// and verifying would not.
+TEST(Replay, WhatTheRecorderNeverWritesIsRefusedBeforeAPassIsPlayed) {
+  const std::string good = capsules_replay();
+  const std::string header = good.substr(0, good.find("\n1\n") + 1);
+  const std::string end_digest = good.substr(good.find("# end 900 ") + 10);
+  struct Case {
+    std::string text;
+    const char* err;
+  };
+  const Case cases[] = {
+      {header + "# end 3000 " + end_digest,
+       "torvane: run.replay:6: end of pass 3000 comes without the check of pass 300\n"},
+      {e2e::replaced(good, "\n70 SPACE\n", "\n70 SPACE P\n"),
+       "torvane: run.replay:7: 'P' is a play key, which a recording never holds\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = verify(c.text, capsules_level());
+    EXPECT_EQ(run.exit_code, 2) << c.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 // Every part of a check line counts: the whole hash, each part hash and each slot's byte. One
 // word changed on the check of pass 300 desyncs there and names the part.
 TEST(Replay, EveryPartOfACheckLineIsCompared) {

@@ -34,6 +34,26 @@ TEST(InputScript, KeysHoldFromTheirPassUntilTheNextLine) {
   EXPECT_EQ(script.keys_for(9), keys({runtime::SCAN_ESCAPE, 200}));
 }
 
+// A script drives the play session too: every play key reads, by name and by scan code (a
+// replay's key lines refuse them).
+TEST(InputScript, PlayKeysReadByNameAndCode) {
+  shell::InputScript script;
+  std::string error;
+  ASSERT_TRUE(
+      script.parse("1 P ENTER KP_ENTER M MINUS PLUS\n2 kp_minus kp_plus F11 ALT START\n"
+                   "3 25 28 255\n",
+                   "s.txt", error))
+      << error;
+  EXPECT_EQ(script.keys_for(1),
+            keys({runtime::SCAN_P, runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER, runtime::SCAN_M,
+                  runtime::SCAN_MINUS, runtime::SCAN_EQUALS}));
+  EXPECT_EQ(script.keys_for(2),
+            keys({runtime::SCAN_KEYPAD_MINUS, runtime::SCAN_KEYPAD_PLUS, runtime::SCAN_F11,
+                  runtime::SCAN_LEFT_ALT, runtime::SCAN_PAD_START}));
+  EXPECT_EQ(script.keys_for(3),
+            keys({runtime::SCAN_P, runtime::SCAN_ENTER, runtime::SCAN_PAD_START}));
+}
+
 TEST(InputScript, BadLinesNameFileAndLine) {
   struct Case {
     const char* text;

@@ -1,19 +1,22 @@
 // SPDX-FileCopyrightText: The Torvane 2022 developers
 // SPDX-License-Identifier: MIT
 
-// Replays: what a recording writes reads back the same, a bad file names its line, and a
-// desync names the part of the state that differs.
-#include "shell/replay_read.h"
-#include "shell/replay_record.h"
-#include "shell/state_digest.h"
-
+// Replays: what a recording writes reads back the same, one run or several; a bad file, or one
+// holding what the recorder never writes, names its line; a desync names the part of the state
+// that differs.
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "gameplay/fresh_game.h"
 #include "runtime/temp_dir.h"
+#include "shell/play_session.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/state_digest.h"
 
 namespace {
 
@@ -118,6 +121,171 @@ TEST(Replay, FileThatIsNotAReplayOrIsMalformedNamesItsLine) {
   }
 }
 
+// What the recorder never writes is refused at its line, before the verifier plays a pass: a
+// pass far beyond the checks (or beyond the bound of play), a check off its interval, keys or
+// an event after the end or before a check they would follow, and the play keys.
+TEST(Replay, WhatTheRecorderNeverWritesIsRefusedAtItsLine) {
+  auto game = fresh_game();
+  const std::string good = recording(*game);
+  const auto replace = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string header = good.substr(0, good.find("1 W\n"));
+  const std::string digest = good.substr(good.find("# end 600 ") + 10);
+  const std::string cut_short = good.substr(0, good.find("# end"));  // verifies to its last check
+  const auto cut_short_with = [&cut_short](const std::string& from, const std::string& to) {
+    std::string text = cut_short;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {header + "# end 100000000000 " + digest,
+       "r.replay:6: pass 100000000000 is beyond 100 hours of play"},
+      {replace("# end 600", "# end 100000"),
+       "r.replay:12: end of pass 100000 comes without the check of pass 900"},
+      {replace("# end 600", "# end 900"),
+       "r.replay:12: end of pass 900 comes without the check of pass 900"},
+      {cut_short_with("# check 600 ", "# check 60000000000 "),
+       "r.replay:11: pass 60000000000 is beyond 100 hours of play"},
+      {cut_short_with("# check 600 ", "# check 6000000 "),
+       "r.replay:11: check of pass 6000000 out of step (the next check is of pass 600)"},
+      {replace("# check 300 ", "# check 301 "),
+       "r.replay:9: check of pass 301 out of step (the next check is of pass 300)"},
+      {replace("# end 600", "650 W\n# end 600"),
+       "r.replay:12: keys of pass 650 after the run's end (pass 600)"},
+      {good + "602 W\n", "r.replay:13: keys of pass 602 after the run's end (pass 600)"},
+      {replace("# check 600", "900 D\n# check 600"),
+       "r.replay:11: keys of pass 900 come before the check of pass 600"},
+      {replace("# end 600", "# event 700 3\n# end 600"),
+       "r.replay:12: event of pass 700 after the run's end (pass 600)"},
+      {replace("# event 10 512", "# event 100000 512"),
+       "r.replay:7: event of pass 100000 comes before the check of pass 300"},
+      {replace("\n1 W\n", "\n1 W P\n"),
+       "r.replay:6: 'P' is a play key, which a recording never holds"},
+      {replace("\n1 W\n", "\n1 W enter\n"), "r.replay:6: 'enter' is a play key"},
+      {replace("\n1 W\n", "\n1 W 28\n"), "r.replay:6: '28' is a play key"},    // Enter
+      {replace("\n1 W\n", "\n1 W 156\n"), "r.replay:6: '156' is a play key"},  // keypad Enter
+      {replace("\n1 W\n", "\n1 KP_PLUS W\n"), "r.replay:6: 'KP_PLUS' is a play key"},
+      {replace("\n1 W\n", "\n1 W F11\n"), "r.replay:6: 'F11' is a play key"},
+      {replace("\n1 W\n", "\n1 W 255\n"), "r.replay:6: '255' is a play key"},  // pad Start
+      {replace("\n400\n", "\n400 M\n"), "r.replay:10: 'M' is a play key"},
+      {std::string(1'000'000, '\n') + good, "r.replay:1: not a replay"},
+  };
+  runtime_test::TempDir dir;
+  for (const Case& c : cases) {
+    runtime_test::write_file(dir.file("r.replay"), c.text);
+    shell::Replay replay;
+    std::string error;
+    EXPECT_FALSE(shell::load_replay(dir.file("r.replay"), replay, error)) << c.error;
+    EXPECT_EQ(error.rfind(dir.file(c.error), 0), 0u) << error;  // FILE:LINE: what
+    std::vector<shell::Replay> runs;
+    std::string runs_error;
+    EXPECT_FALSE(shell::parse_replay_runs(c.text, dir.file("r.replay"), runs, runs_error));
+    EXPECT_EQ(runs_error, error);
+  }
+}
+
+// A replay's key lines refuse exactly the keys the recorder takes out of what it writes; an
+// input script takes every key.
+TEST(Replay, KeyLinesRefuseExactlyTheKeysTheRecorderLeavesOut) {
+  auto game = fresh_game();
+  const std::string good = recording(*game);
+  for (int code = 1; code < runtime::SCAN_CODES; ++code) {
+    std::string text = good;
+    const std::string line = "\n1 W " + std::to_string(code) + "\n";
+    text.replace(text.find("\n1 W\n"), 5, line);
+    std::vector<shell::Replay> runs;
+    std::string error;
+    const bool recorded = shell::without_session_keys(keys({code})).any();
+    EXPECT_EQ(shell::parse_replay_runs(text, "r.replay", runs, error), recorded)
+        << code << ": " << error;
+    shell::InputScript script;
+    EXPECT_TRUE(script.parse(line, "s.txt", error)) << error;
+  }
+}
+
+// Several runs in one file, each held to its own passes (counted from 1 again), the pass that saw
+// Escape after each.
+std::string several_runs(world::Game& game) {
+  std::ostringstream out;
+  shell::ReplayRecorder recorder(out);
+  recorder.write_header({.seed = 1, .display_mode = runtime::ANSWER_NO, .level_hash = 0xabcull});
+  uint64_t run = 1;
+  for (const uint64_t passes : {640u, 300u, 17u}) {
+    if (run > 1) recorder.begin_run(run, 100 + static_cast<uint32_t>(run));
+    for (uint64_t pass = 1; pass <= passes; ++pass) {
+      recorder.record_keys(pass, keys({pass % 2 ? runtime::SCAN_D : runtime::SCAN_SPACE}));
+      game.scroll_position = static_cast<float>(run * 1000 + pass);
+      recorder.record_completed_pass(pass, game);
+    }
+    recorder.record_keys(passes + 1, keys({runtime::SCAN_ESCAPE}));  // the pass that ended it
+    recorder.finish(passes, game);
+    ++run;
+  }
+  return out.str();
+}
+
+TEST(Replay, SeveralRunsReadAsRecorded) {
+  auto game = fresh_game();
+  const std::string text = several_runs(*game);
+  std::vector<shell::Replay> runs;
+  std::string error;
+  ASSERT_TRUE(shell::parse_replay_runs(text, "r.replay", runs, error)) << error;
+  ASSERT_EQ(runs.size(), 3u);
+  const std::vector<std::vector<uint64_t>> checks = {{300, 600, 640}, {300}, {17}};
+  for (size_t r = 0; r < runs.size(); ++r) {
+    EXPECT_EQ(runs[r].header.seed, r == 0 ? 1u : 101u + r) << r;
+    EXPECT_EQ(runs[r].header.display_mode, runtime::ANSWER_NO) << r;
+    EXPECT_EQ(runs[r].header.level_hash, 0xabcull) << r;
+    EXPECT_TRUE(runs[r].has_end) << r;
+    std::vector<uint64_t> passes;
+    for (const shell::ReplayCheck& check : runs[r].checks) passes.push_back(check.pass);
+    EXPECT_EQ(passes, checks[r]) << r;
+    EXPECT_EQ(runs[r].keys.keys_for(1), keys({runtime::SCAN_D})) << r;
+    EXPECT_EQ(runs[r].keys.keys_for(2), keys({runtime::SCAN_SPACE})) << r;
+  }
+  EXPECT_EQ(runs[1].keys.keys_for(301), keys({runtime::SCAN_ESCAPE}));
+}
+
+TEST(Replay, ALaterRunsFaultIsNamedAtItsLine) {
+  auto game = fresh_game();
+  const std::string text = several_runs(*game);
+  std::string error;
+  const auto run_line = [&text](int run) {
+    const size_t at = text.find("# run " + std::to_string(run) + " ");
+    return std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  };
+  const auto in_run = [&text](int run, const std::string& from, const std::string& to) {
+    std::string changed = text;
+    const size_t at = changed.find(from, changed.find("# run " + std::to_string(run) + " "));
+    return changed.replace(at, from.size(), to);
+  };
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {in_run(2, "# end 300", "# end 3000000"),
+       "r.replay:" + std::to_string(run_line(3) - 1) +
+           ": end of pass 3000000 comes without the check of pass 600"},
+      {in_run(3, "\n1 D\n", "\n1 D P\n"), "r.replay:" + std::to_string(run_line(3) + 1) +
+                                              ": 'P' is a play key, which a recording never holds"},
+      {in_run(3, "\n18 ESCAPE\n", "\n400 ESCAPE\n"),
+       "r.replay:" + std::to_string(run_line(3) + 18) +
+           ": keys of pass 400 come before the check of pass 300"},
+  };
+  for (const Case& c : cases) {
+    std::vector<shell::Replay> refused;
+    EXPECT_FALSE(shell::parse_replay_runs(c.text, "r.replay", refused, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(Replay, RecordingCutShortVerifiesUpToItsLastCheck) {
   auto game = fresh_game();
   const std::string good = recording(*game);
@@ -174,8 +342,8 @@ TEST(Replay, LevelHashIsTheHashOfTheFilesBytes) {
   for (int i = 0; bytes.size() < 300'000; ++i) bytes += std::to_string(i * 7919 % 100003) + "\r\n";
   for (const size_t size : {size_t{0}, size_t{1}, size_t{65'536}, size_t{65'537}, bytes.size()}) {
     runtime_test::write_file(dir.file("mapa.px"), std::string_view(bytes).substr(0, size));
-    EXPECT_EQ(shell::level_file_hash(dir.file("mapa.px")),
-              XXH3_64bits(bytes.data(), size)) << size << " bytes";
+    EXPECT_EQ(shell::level_file_hash(dir.file("mapa.px")), XXH3_64bits(bytes.data(), size))
+        << size << " bytes";
   }
   EXPECT_EQ(shell::level_file_hash(dir.file("missing.px")), XXH3_64bits(nullptr, 0));
 }
