@@ -21,6 +21,9 @@ constexpr Uint32 UNREAD_EVENTS[] = {
     SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
     SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED,
     SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED,
+    // The sound output's own: the device added as its opener finds it, at a pass that depends
+    // on that thread. The rules see only the window's events.
+    SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED,
 };
 // clang-format on
 
@@ -44,9 +47,12 @@ bool SdlRuntime::has_input_focus() {
 }
 
 void SdlRuntime::pump_system_messages() {
-  // Full screen fetches no events in the frame loop; they are handled, and dropped, here.
+  // Full screen fetches no events in the frame loop; they are handled, and dropped, here. A
+  // close request among them (the close box after the toggle to a window, the window manager's
+  // close) is kept: it quits as Escape does.
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    if (event_code(event) == EVENT_CLOSE_WINDOW) close_requested_ = true;
   }
 }
 
@@ -65,11 +71,15 @@ int SdlRuntime::window_event() {
 KeySet SdlRuntime::read_keyboard() {
   // Keys pressed in other windows are none of the game's business; the pad's presses follow the
   // same rule inside SDL, which lets only its releases through while the game has no focus.
-  const KeySet pad = gamepad_.keys();
-  if (screen_ == nullptr || SDL_GetKeyboardFocus() != screen_->window) return pad;
-  int count = 0;
-  const Uint8* state = SDL_GetKeyboardState(&count);
-  return keys_from_sdl_state(state, count) | pad;  // down while either holds it
+  KeySet keys = gamepad_.keys();
+  if (screen_ != nullptr && SDL_GetKeyboardFocus() == screen_->window) {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    keys |= keys_from_sdl_state(state, count);  // down while either holds it
+  }
+  // A close request the rules do not read ends the game as a stop signal does.
+  if (close_requested_) keys.set(SCAN_ESCAPE);
+  return keys;
 }
 
 }  // namespace runtime

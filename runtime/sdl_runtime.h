@@ -166,6 +166,7 @@ class SdlRuntime : public SoftwareRuntime {
   std::atomic<bool> audio_opener_done_{false};
   OpenedAudio opened_audio_;  // written by the opener before it says done
   bool audio_paused_ = false;
+  bool close_requested_ = false;    // taken while full screen reads no events: Escape from now on
   Picture composed_;                // the back buffer with the overlay over it, when there is one
   bool present_whole_ = false;      // TORVANE_PRESENT=full: the whole picture every frame
   bool texture_stale_ = true;       // the texture has never held the picture
