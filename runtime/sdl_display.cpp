@@ -19,6 +19,14 @@ constexpr bool WINDOW_SURFACE_WANTED = true;
 
 bool valid_window_number(int number, int count) { return number >= 0 && number < count; }
 
+// True when the first display has a mode of exactly the wanted size (the full-screen display
+// opens there).
+bool display_offers(const SDL_DisplayMode& wanted) {
+  SDL_DisplayMode closest{};
+  return SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr && closest.w == wanted.w &&
+         closest.h == wanted.h;
+}
+
 }  // namespace
 
 int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const std::string& title,
@@ -54,7 +62,15 @@ int SdlRuntime::open_windowed_screen(Handle window, int x, int y, int w, int h) 
 int SdlRuntime::open_fullscreen(int w, int h, int depth, const std::string& title, bool vsync) {
   if (!video_ready_ || fullscreen_.window != nullptr) return 0;
   fullscreen_.area = SDL_Point{w, h};
-  if (choices_.desktop_fullscreen) {
+  SDL_DisplayMode mode{};
+  mode.format = depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
+  mode.w = w;
+  mode.h = h;
+  mode.refresh_rate = 0;  // the display's default
+  // A display that cannot switch to the picture's size shows it as the desktop full screen
+  // does: asked for a mode it has not, SDL would settle for a larger one that the window never
+  // takes, and the picture, scaled for it, would be cut to w x h.
+  if (choices_.desktop_fullscreen || !display_offers(mode)) {
     // The desktop keeps its resolution; the picture is scaled up to fill as much as it can.
     fullscreen_.scaled = true;
     SDL_Rect desktop{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
@@ -67,11 +83,6 @@ int SdlRuntime::open_fullscreen(int w, int h, int depth, const std::string& titl
     SDL_ShowCursor(SDL_DISABLE);
     return create_screen(fullscreen_, SDL_Rect{0, 0, w, h}) ? 1 : 0;
   }
-  SDL_DisplayMode mode{};
-  mode.format = depth == 32 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_UNKNOWN;
-  mode.w = w;
-  mode.h = h;
-  mode.refresh_rate = 0;  // the display's default
   const SDL_Rect area{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h};
   if (!open_display(fullscreen_, title, area, SDL_WINDOW_FULLSCREEN, &mode, vsync)) return 0;
   SDL_ShowCursor(SDL_DISABLE);

@@ -292,10 +292,11 @@ case_replay_recorded() {
   echo "$verified" | grep -Eq ' [0-9]+ passes verified$' || fail "verify said: $verified"
 }
 
-# Full screen: an 800 x 600 display without the pointer; Escape ends it, with code 0.
+# Full screen on a display that has the 800 x 600 mode: an 800 x 600 display without the
+# pointer; Escape ends it, with code 0.
 case_fullscreen() {
   prepare_run_folder
-  start_x
+  start_x 800x600
   start_game --fullscreen
   local window
   window=$(await_window "$CAPTION") || exit 1
@@ -311,7 +312,7 @@ case_fullscreen() {
 # was started with, and full screen reads no window events).
 case_close_request() {
   prepare_run_folder
-  start_x
+  start_x 800x600  # a display with the full screen's own mode
   local options toggle window
   while read -r options toggle; do
     rm -f "$work/state.json"
@@ -472,7 +473,15 @@ present_run() {
   start_x "$screen"
   prepare_run_folder "$level"
   start_game --seed 7 --no-auto-pause --record "$work/run.replay" "${input[@]}" "$@"
-  await_window "$CAPTION" >/dev/null || exit 1
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  [ -z "${PRESENT_SCREEN_WHOLE:-}" ] || window_size_is "$window" "$screen" ||
+    fail "$*: the display is not the whole $screen screen"
+  if [ -n "${PRESENT_TOGGLE:-}" ]; then
+    sleep 1  # past the loading: the key is read between passes
+    xdotool windowfocus --sync "$window" || fail "$*: cannot focus the display"
+    tap "$PRESENT_TOGGLE"
+  fi
   PLAY_S=$play_s grab_frozen_game
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -503,6 +512,23 @@ case_present_stars() { present_cases empty_level; }
 # PRESENT_BUSY_S (default 8) seconds of play before the screen is grabbed: a minute is
 # PRESENT_BUSY_S=60, with WINDOW_TEST_KEEP to look at the screens.
 case_present_busy() { PRESENT_PLAY_S=${PRESENT_BUSY_S:-8} present_cases busy_level; }
+
+# --fullscreen on a display that cannot switch to 800 x 600 (none of its modes is) shows the
+# picture as the desktop full screen does: the display is the whole screen, and the picture is
+# whole on it at the largest whole scale, centred on black; also after F11 has made it a window.
+case_fullscreen_without_mode() {
+  local screen left top scale toggle
+  while read -r screen left top scale toggle; do
+    PRESENT_SCREEN_WHOLE=1 PRESENT_TOGGLE=${toggle#-} present_run empty_level "$screen" "$left" \
+      "$top" "$scale" --fullscreen ||
+      fail "$toggle on $screen: the screen is not the whole picture ${scale}x, centred on black"
+  done <<'END'
+1280x1024 240 212 1 -
+1280x1024 240 212 1 F11
+1600x1200 0 0 2 -
+END
+  return 0
+}
 
 # The pause overlay comes and goes over a picture that changes only a little: once the game
 # plays on, not one of its pixels is left on the screen.
