@@ -391,34 +391,19 @@ case_scale() {
   up_to_five_runs scale_run || fail "the window does not show the game's picture scaled 2x"
 }
 
-# One desktop full-screen run on a screen of this size; true when it shows the
-# picture at this scale with its corner at (left, top) and black around it.
-desktop_run() {
-  local screen=$1 scale=$2 left=$3 top=$4 window
-  start_x "$screen"
-  prepare_run_folder empty_level
-  start_game --desktop-fullscreen --no-auto-pause --screenshot "$work/game.png"
-  window=$(await_window "$CAPTION") || exit 1
-  [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
-    fail "the display is not the whole $screen screen"
-  grab_frozen_game
-  keep_pictures "desktop-$screen-"
-  kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  rm -rf "$work/run"
-  "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" black-around
-}
-
 # --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
-# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440.
+# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440. The
+# display is the whole screen, and the screen is exactly one of the run's last pictures (see
+# present_run below), however far the grab lags the game on a busy machine.
 case_desktop_fullscreen() {
-  local screen scale left top
-  while read -r screen scale left top; do
-    up_to_five_runs desktop_run "$screen" "$scale" "$left" "$top" ||
+  local screen left top scale
+  while read -r screen left top scale; do
+    PRESENT_SCREEN_WHOLE=1 present_run empty_level "$screen" "$left" "$top" "$scale" \
+      --desktop-fullscreen ||
       fail "the $screen screen does not show the picture ${scale}x, centred on black"
   done <<'END'
-1920x1080 1 560 240
-2560x1440 2 480 120
+1920x1080 560 240 1
+2560x1440 480 120 2
 END
   return 0
 }
