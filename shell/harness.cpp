@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "runtime/png_codec.h"
 #include "shell/frame_loop.h"
 #include "shell/version.h"
 #include "world/entity_fields.h"
@@ -211,6 +212,11 @@ int parse_command_line(int argc, char** argv, Options& options) {
       if (c == '\n') c = ' ';  // one line
     }
     std::cerr << "torvane: " << message << "\n";
+    return EXIT_USAGE;
+  }
+  // Refused before anything is played or written, not found unwritable at the end.
+  if (!options.screenshot.empty() && !runtime::png_writer_present()) {
+    std::cerr << "torvane: --screenshot: this build writes no pictures\n";
     return EXIT_USAGE;
   }
   return -1;
