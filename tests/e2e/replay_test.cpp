@@ -166,7 +166,7 @@ TEST(Replay, EveryPartOfACheckLineIsCompared) {
     const char* names;
   };
   const Case cases[] = {
-      {altered("# check 300 "), "entity table"},  // only the whole hash: no part says where
+      {altered("# check 300 "), "the whole state"},  // only the whole hash: no part says where
       {altered(" globals "), "globals"},
       {altered(" stats "), "player stats"},
       {altered(" latches "), "key latches"},
