@@ -130,6 +130,10 @@ void build_new_game_tables(Game& game) {
   game.display_mode = display_mode;
 }
 
+bool ship_lost(const Game& game) {
+  return game.entity_table[world::PLAYER_SLOT].kind == world::KIND_FREE;
+}
+
 bool run_frame_pass(Game& game, Runtime& rt) {
   if (game.display_mode == runtime::ANSWER_YES) {
     // A close request taken by either fetch ends the loop, so none is ever lost.
@@ -141,7 +145,7 @@ bool run_frame_pass(Game& game, Runtime& rt) {
   if (quit_requested(game, rt)) return false;  // before any update of this pass
   const FreeSlotIndexScope free_slots(game);   // spawns take the lowest free slot at once
 
-  if (game.entity_table[world::PLAYER_SLOT].kind != world::KIND_FREE) {
+  if (!ship_lost(game)) {
     gameplay::update_player(game, rt);       // keys, charge, movement of every slot, clamp
     gameplay::update_enemy_fire(game);       // aims at the ship where it moved to this pass
     gameplay::exhaust_step(game);            // the puff leaves the clamped ship's tail

@@ -26,6 +26,9 @@ void build_tables(world::Game& game, runtime::Runtime& rt);
 // build_tables, from the one list, so the two cannot drift apart.
 void build_new_game_tables(world::Game& game);
 
+// True once the ship is lost: its slot is free (the run goes on, without it, until play again).
+bool ship_lost(const world::Game& game);
+
 // One pass of the frame loop. False when the player quits (close request or Escape); nothing
 // of the pass runs after the exit test.
 bool run_frame_pass(world::Game& game, runtime::Runtime& rt);
