@@ -218,7 +218,11 @@ TEST(Replay, WatchingEndsInTheRecordingsOwnEndState) {
                                    .dump = true,
                                    .files = files});
     EXPECT_EQ(watched.exit_code, 0) << c.what << ": " << watched.err;
-    EXPECT_EQ(e2e::read_file(watched.dir + "/dump.json"), recording.end_state) << c.what;
+    // Compared whole, but not printed whole: a dump is a thousand lines.
+    EXPECT_TRUE(e2e::read_file(watched.dir + "/dump.json") == recording.end_state)
+        << c.what << " ends at frame " << watched.dump["frame"] << ", display mode "
+        << watched.dump["globals"]["display_mode"] << ", last event "
+        << watched.dump["globals"]["last_event"];
     const auto verified = run_game({.args = {"--verify-replay", "r.replay"},
                                     .level = capsules_level(),
                                     .trace = false,
