@@ -2,12 +2,13 @@
 // SPDX-License-Identifier: MIT
 
 // Program entry: the command line, start-up, the frame loop with its harness, shutdown.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/clock_seed.h"
@@ -244,7 +245,8 @@ int main(int argc, char** argv) {
   const bool nothing_to_play = options.frames == 0u;
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
-    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
+    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it;
+    // a watch goes on as a film does until the watcher pauses it.
     shell::PlaySession session(
         {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
     session.begin(*rt);
