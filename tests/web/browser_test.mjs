@@ -767,15 +767,16 @@ async function watchReplays(browser, address) {
   const endZeroChanged = resolve(workFolder, 'two-runs-end-0-changed.replay');
   writeFileSync(endZeroChanged, twoRunsText.replace(/\n# end 0 ([0-9a-f])/,
     (line, digit) => line.slice(0, -1) + (digit === '0' ? '1' : '0')));
-  let lastText = desync.text;
   for (const path of [twoRuns, endZeroChanged]) {
     const verified = runGame('native', ['--verify-replay', path]).status === 0;
+    // The end of this watching, not of the one before: a new object, whatever its words.
+    await page.evaluate(() => { window.watchBefore = window.torvanePage.lastWatch(); });
     await dropReplay(page, path);
-    await page.waitForFunction((before) => {
+    await page.waitForFunction(() => {
       const last = window.torvanePage.lastWatch();
-      return last !== null && last.text !== before;
-    }, { timeout: 30000, polling: 100 }, lastText);
-    lastText = (await page.evaluate(() => window.torvanePage.lastWatch())).text;
+      return last !== null && last !== window.watchBefore;
+    }, { timeout: 30000, polling: 100 });
+    const lastText = (await page.evaluate(() => window.torvanePage.lastWatch())).text;
     const toItsEnd = lastText.startsWith('The replay was watched to its end');
     check(toItsEnd === verified, `${basename(path)}: the page's watch ("${lastText}") agrees with ` +
       `--verify-replay (${verified ? 'verified' : 'not verified'})`);
