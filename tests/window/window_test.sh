@@ -670,6 +670,32 @@ case_replay_keys() {
   [ "$lines" -lt "$passes" ] || fail "Escape did not end the watch early ($lines passes)"
 }
 
+# A recording made in full screen, and one of two runs (the second of no pass: play again from
+# the pause, then Escape at once), watched on the real display: each watch ends in the state its
+# recording ended in, the full-screen one in full screen as recorded.
+case_replay_display_modes() {
+  local passes=240 name
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n' >"$work/course.txt"
+  printf '1 D SPACE\n100 P\n101\n102 ENTER\n103 ESCAPE\n' >"$work/two.txt"
+  start_x
+  start_game --fullscreen --seed 5 --frames "$passes" --input "$work/course.txt" \
+    --record "$work/full.replay" --dump-state "$work/full.json"
+  poll $((passes / PASSES_PER_S + WAIT_S)) game_ended || fail "the full-screen run did not end"
+  expect_exit_code 0
+  grep -q '^# display fullscreen$' "$work/full.replay" || fail "no full screen in the replay header"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 6 --input "$work/two.txt" \
+    --record "$work/two.replay" --dump-state "$work/two.json") || fail "two runs not recorded"
+  grep -q '^# run 2 seed ' "$work/two.replay" || fail "no second run in the recording"
+  for name in full two; do
+    start_game --replay "$work/$name.replay" --dump-state "$work/$name-watched.json"
+    poll $((passes / PASSES_PER_S + WAIT_S)) game_ended || fail "the watch of $name.replay did not end"
+    expect_exit_code 0
+    cmp -s "$work/$name.json" "$work/$name-watched.json" ||
+      fail "watching $name.replay ended in another state than the recording"
+  done
+}
+
 # window_size_is WINDOW WxH
 window_size_is() { [ "$(window_info "$1" Width)x$(window_info "$1" Height)" = "$2" ]; }
 
