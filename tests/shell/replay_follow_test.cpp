@@ -147,12 +147,14 @@ TEST_F(ReplayFollowTest, TheWatchersStopIsNeitherVerifiedNorADesync) {
   EXPECT_EQ(follower.next(*game), FollowStep::ENDED);
 }
 
-// A keyboard that holds a steering key, Enter, P and Escape.
+// A keyboard that holds keys that steer, keys that would begin a run, and the watcher's.
 class HeldKeys : public runtime::HeadlessRuntime {
  protected:
   KeySet read_keyboard() override {
     KeySet keys;
-    for (int code : {runtime::SCAN_W, runtime::SCAN_ENTER, runtime::SCAN_P, runtime::SCAN_ESCAPE})
+    for (int code :
+         {runtime::SCAN_W, runtime::SCAN_SPACE, runtime::SCAN_ENTER, runtime::SCAN_PAD_START,
+          runtime::SCAN_P, runtime::SCAN_M, runtime::SCAN_F11, runtime::SCAN_ESCAPE})
       keys.set(static_cast<size_t>(code));
     return keys;
   }
@@ -165,8 +167,8 @@ TEST(WatchedKeys, OnlyTheWatchersKeysComeThroughBesideTheReplays) {
   rt.set_watched_keys(replay);
   rt.poll_keyboard();
   KeySet expected = replay;
-  expected.set(runtime::SCAN_P);
-  expected.set(runtime::SCAN_ESCAPE);
+  for (int code : {runtime::SCAN_P, runtime::SCAN_M, runtime::SCAN_F11, runtime::SCAN_ESCAPE})
+    expected.set(static_cast<size_t>(code));
   EXPECT_EQ(rt.keyboard_snapshot(), expected);
 
   rt.set_scripted_keys(replay);  // an input script: the keyboard has no say at all
