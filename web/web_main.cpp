@@ -188,7 +188,7 @@ void end_watching(PageRun& run) {
 
 // Before a watched pass: the next run begun once one is shown to its end (the first too), and
 // the keys of the pass set. False once the watching has ended.
-bool prepare_watched_pass(PageRun& run) {
+bool follow_to_next_pass(PageRun& run) {
   shell::ReplayFollower& follower = run.watched->follower;
   for (;;) {
     const shell::FollowStep step = follower.next(*run.game);
@@ -224,7 +224,7 @@ void animation_frame(void* arg) {
   const bool was_paused = run.session.paused();
   const int steps = was_paused ? 1 : due;
   for (int i = 0; i < steps && run.running; ++i) {
-    if (run.watched && !prepare_watched_pass(run)) return;
+    if (run.watched && !follow_to_next_pass(run)) return;
     const shell::SessionStep step = step_session(run);
     if (step == shell::SessionStep::QUIT) {
       if (run.watched) run.watched->follower.stopped();
