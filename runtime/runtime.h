@@ -74,6 +74,12 @@ constexpr int SCAN_RIGHT_ALT = 128 + 56;
 // The pad's Start button: no key of a keyboard has this code (set 1 leaves E0 7F unused).
 constexpr int SCAN_PAD_START = 128 + 127;
 
+// The real keyboard's keys that still work while a replay is watched: P, the sound keys, F11 and
+// Escape. Not Enter or the pad's Start: a watch never begins a run of the watcher's own.
+constexpr int WATCHER_KEYS[] = {
+    SCAN_P,           SCAN_M,   SCAN_MINUS, SCAN_EQUALS, SCAN_KEYPAD_MINUS,
+    SCAN_KEYPAD_PLUS, SCAN_F11, SCAN_ESCAPE};
+
 constexpr int MUSIC_END_POSITION = 255;  // music_position once past the last order
 
 // Colours as the game packs them: r + 256 g + 65536 b.
@@ -166,9 +172,15 @@ class Runtime {
   virtual int window_event() = 0;
   // The keyboard snapshot of this pass; every key_down of the pass reads it. With scripted keys
   // set (the harness's --input) the snapshot is those keys instead of the real keyboard. After a
-  // stop signal Escape reads as held, whatever the keys.
+  // stop signal Escape reads as held, whatever the keys. While a replay is watched the real
+  // keyboard's WATCHER_KEYS come through beside its keys.
   void poll_keyboard() {
-    snapshot_ = scripted_ ? scripted_keys_ : read_keyboard();
+    if (!scripted_) {
+      snapshot_ = read_keyboard();
+    } else {
+      snapshot_ = scripted_keys_;
+      if (watching_) snapshot_ |= read_keyboard() & watcher_keys();
+    }
     if (stop_signal_received()) snapshot_.set(SCAN_ESCAPE);
   }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
@@ -251,7 +263,14 @@ class Runtime {
   // From now on every poll_keyboard takes these keys instead of the real keyboard.
   void set_scripted_keys(const KeySet& keys) {
     scripted_ = true;
+    watching_ = false;
     scripted_keys_ = keys;
+  }
+  // The same while a replay is watched: the rules take these keys, and of the real keyboard
+  // only the watcher's keys come through (pause, sound, display, Escape); none of them steers.
+  void set_watched_keys(const KeySet& keys) {
+    set_scripted_keys(keys);
+    watching_ = true;
   }
   const KeySet& keyboard_snapshot() const { return snapshot_; }
 
@@ -262,9 +281,16 @@ class Runtime {
   virtual KeySet read_keyboard() = 0;
 
  private:
+  static KeySet watcher_keys() {
+    KeySet keys;
+    for (int code : WATCHER_KEYS) keys.set(static_cast<size_t>(code));
+    return keys;
+  }
+
   KeySet snapshot_;
   KeySet scripted_keys_;
   bool scripted_ = false;
+  bool watching_ = false;
 };
 
 }  // namespace runtime

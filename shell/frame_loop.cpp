@@ -61,9 +61,9 @@ bool display_chosen(const Game& game) {
 // Opens the window or the full-screen display that the answer chose.
 void open_display(Game& game, Runtime& rt) {
   if (game.display_mode == runtime::ANSWER_YES) {
-    rt.open_game_window(WINDOW_NUMBER, 0, 0, game.playfield_width, game.playfield_height, CAPTION,
-                        runtime::WINDOW_SYSTEM_MENU | runtime::WINDOW_CLOSE_BOX |
-                            runtime::WINDOW_MINIMISE_BOX);
+    rt.open_game_window(
+        WINDOW_NUMBER, 0, 0, game.playfield_width, game.playfield_height, CAPTION,
+        runtime::WINDOW_SYSTEM_MENU | runtime::WINDOW_CLOSE_BOX | runtime::WINDOW_MINIMISE_BOX);
     rt.open_windowed_screen(rt.window_handle(WINDOW_NUMBER), 0, 0, game.playfield_width,
                             game.playfield_height);
   } else {
@@ -76,15 +76,32 @@ bool quit_requested(const Game& game, Runtime& rt) {
   return game.last_event == runtime::EVENT_CLOSE_WINDOW || rt.key_down(runtime::SCAN_ESCAPE);
 }
 
+// The tables in their fixed order. With the runtime that reads the level file, the level map is
+// built too; without one (a new game in the same window) it stays as start-up read it.
+void build_each_table(Game& game, Runtime* level_reader) {
+  world::init_player_stats(game);
+  gameplay::init_scroll_counters(game);
+  if (level_reader) game.level_map = world::LevelMap{};  // zero-filled, like the cue flags
+  game.sound_cue_flags = world::SoundCueFlags{};
+  if (level_reader)
+    world::load_level_map(game, *level_reader);  // before the display opens: the box may report it
+  game.exhaust_counter = 0;
+  game.playfield_width = world::PLAYFIELD_WIDTH;
+  game.playfield_height = world::PLAYFIELD_HEIGHT;
+  game.key_latch = world::KeyLatch{};
+  world::init_entity_table(game);
+}
+
 }  // namespace
 
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
   build_tables(game, rt);
-  game.display_mode = display_answer != ASK_DISPLAY_MODE
-                          ? display_answer
-                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
-                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  game.display_mode =
+      display_answer != ASK_DISPLAY_MODE
+          ? display_answer
+          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
+                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
   // A stop signal before the display opens ends the game as Cancel does: nothing opens after it.
   if (!display_chosen(game) || runtime::stop_signal_received()) return false;
   // Threads only after the last box: an X11 box is shown from a forked copy of the game, and a
@@ -97,18 +114,7 @@ bool start_up(Game& game, Runtime& rt, int display_answer) {
   return true;
 }
 
-void build_tables(Game& game, Runtime& rt) {
-  world::init_player_stats(game);
-  gameplay::init_scroll_counters(game);
-  game.level_map = world::LevelMap{};  // zero-filled, like the cue flags
-  game.sound_cue_flags = world::SoundCueFlags{};
-  world::load_level_map(game, rt);     // before the display opens: the box may report it
-  game.exhaust_counter = 0;
-  game.playfield_width = world::PLAYFIELD_WIDTH;
-  game.playfield_height = world::PLAYFIELD_HEIGHT;
-  game.key_latch = world::KeyLatch{};
-  world::init_entity_table(game);
-}
+void build_tables(Game& game, Runtime& rt) { build_each_table(game, &rt); }
 
 void build_new_game_tables(Game& game) {
   // Every byte but the level map's back to the zero a new Game value starts from; in place,
@@ -120,15 +126,12 @@ void build_new_game_tables(Game& game) {
   const size_t map_end = map_begin + sizeof(world::LevelMap);
   std::memset(bytes, 0, map_begin);
   std::memset(bytes + map_end, 0, sizeof(Game) - map_end);
-  // Then build_tables' steps in their order, the level file's left out.
-  world::init_player_stats(game);
-  gameplay::init_scroll_counters(game);
-  game.exhaust_counter = 0;
-  game.playfield_width = world::PLAYFIELD_WIDTH;
-  game.playfield_height = world::PLAYFIELD_HEIGHT;
-  game.key_latch = world::KeyLatch{};
-  world::init_entity_table(game);
+  build_each_table(game, nullptr);
   game.display_mode = display_mode;
+}
+
+bool ship_lost(const Game& game) {
+  return game.entity_table[world::PLAYER_SLOT].kind == world::KIND_FREE;
 }
 
 bool run_frame_pass(Game& game, Runtime& rt) {
@@ -140,16 +143,16 @@ bool run_frame_pass(Game& game, Runtime& rt) {
   }
   rt.poll_keyboard();
   if (quit_requested(game, rt)) return false;  // before any update of this pass
-  const FreeSlotIndexScope free_slots(game);    // spawns take the lowest free slot at once
+  const FreeSlotIndexScope free_slots(game);   // spawns take the lowest free slot at once
 
-  if (game.entity_table[world::PLAYER_SLOT].kind != world::KIND_FREE) {
-    gameplay::update_player(game, rt);      // keys, charge, movement of every slot, clamp
-    gameplay::update_enemy_fire(game);      // aims at the ship where it moved to this pass
-    gameplay::exhaust_step(game);           // the puff leaves the clamped ship's tail
-    gameplay::scroll_step(game);            // new column enters after everything has moved
-    gameplay::update_key_latches(game, rt); // last: the charge step saw last pass's latches
+  if (!ship_lost(game)) {
+    gameplay::update_player(game, rt);       // keys, charge, movement of every slot, clamp
+    gameplay::update_enemy_fire(game);       // aims at the ship where it moved to this pass
+    gameplay::exhaust_step(game);            // the puff leaves the clamped ship's tail
+    gameplay::scroll_step(game);             // new column enters after everything has moved
+    gameplay::update_key_latches(game, rt);  // last: the charge step saw last pass's latches
   }
-  gameplay::fire_weapons(game);             // after the latches: a press fires in its own pass
+  gameplay::fire_weapons(game);  // after the latches: a press fires in its own pass
   gameplay::drop_bomb(game);
   gameplay::cull_offscreen(game);           // after the weapons: culls this pass's new shots too
   gameplay::spawn_star(game, rt);           // after culling: a new star at x = 800 survives

@@ -22,8 +22,12 @@ void build_tables(world::Game& game, runtime::Runtime& rt);
 
 // The tables of a new game in the same window (play again): every field as a fresh start
 // leaves it, but the level map read at start-up stays as it is (the rules never write it, and
-// the file is not read again) and so does the display mode chosen then.
+// the file is not read again) and so does the display mode chosen then. The same steps as
+// build_tables, from the one list, so the two cannot drift apart.
 void build_new_game_tables(world::Game& game);
+
+// True once the ship is lost: its slot is free (the run goes on, without it, until play again).
+bool ship_lost(const world::Game& game);
 
 // One pass of the frame loop. False when the player quits (close request or Escape); nothing
 // of the pass runs after the exit test.

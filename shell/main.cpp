@@ -2,12 +2,13 @@
 // SPDX-License-Identifier: MIT
 
 // Program entry: the command line, start-up, the frame loop with its harness, shutdown.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/clock_seed.h"
@@ -17,6 +18,7 @@
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/play_session.h"
+#include "shell/replay_follow.h"
 #include "shell/replay_read.h"
 #include "shell/replay_record.h"
 #include "shell/replay_verify.h"
@@ -62,47 +64,48 @@ struct Progress {
   uint64_t total = 0;      // passes completed over all runs (--frames counts these)
 };
 
-// A replay being watched: its runs one after another, each with its own keys.
-struct Watched {
-  std::vector<shell::Replay>& runs;
-  size_t run = 0;                // index of the run being shown
-  uint64_t first_iteration = 1;  // the loop iteration of its first pass
-};
-
 // The frame loop with the play session stepping before each pass and the harness around it:
 // scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
+// A replay watched is followed pass for pass (`follower`): the session takes the watcher's keys,
+// the rules the recording's, and a pause leaves the recording's keys where they are.
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
                         HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed,
-                        Watched* watched) {
+                        shell::ReplayFollower* follower) {
   std::string trace_line;
   Progress progress;
-  // Ends the run being played (its end line) and begins the next with this seed, as play
-  // again does, whether the player asked or a watched replay moved on to its next run.
+  // Ends the run being played (its end line) and begins the next, as play again does, whether
+  // the player asked or a watched replay moved on to its next run.
   const auto start_next_run = [&](uint32_t next_seed) {
     if (recorder) recorder->finish(progress.completed, game);
     seed = next_seed;
-    shell::begin_new_run(game, rt, seed);
+    if (follower) {
+      follower->begin_run(game, rt);
+    } else {
+      shell::begin_new_run(game, rt, seed);
+    }
     session.run_started(rt);
     ++progress.run;
     progress.completed = 0;
     if (recorder) recorder->begin_run(progress.run, seed);
   };
   for (uint64_t iteration = 1;; ++iteration) {
-    // A watched run shown to its last pass: the next one begins as play again begins it.
-    while (watched && watched->run + 1 < watched->runs.size() &&
-           progress.completed == watched->runs[watched->run].last_pass()) {
-      shell::Replay& next = watched->runs[++watched->run];
-      start_next_run(next.header.seed);
-      script = &next.keys;
-      watched->first_iteration = iteration;
-    }
-    if (script) {
-      const uint64_t first = watched ? watched->first_iteration : 1;
-      rt.set_scripted_keys(script->keys_for(iteration - first + 1));
+    if (follower) {
+      const shell::FollowStep follow = follower->next(game);
+      if (follow == shell::FollowStep::ENDED) break;
+      if (follow == shell::FollowStep::NEW_RUN) {
+        start_next_run(follower->seed());
+        continue;
+      }
+      rt.set_watched_keys(follower->keys());
+    } else if (script) {
+      rt.set_scripted_keys(script->keys_for(iteration));
     }
     const shell::SessionStep step = session.step(game, rt);
-    if (step == shell::SessionStep::QUIT) break;
+    if (step == shell::SessionStep::QUIT) {
+      if (follower) follower->stopped();
+      break;
+    }
     if (step == shell::SessionStep::PAUSED) {
       if (script && script->ended()) break;  // nothing left in the script can resume it
       continue;
@@ -115,9 +118,13 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
     if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
-    if (!go_on) break;
+    if (!go_on) {
+      if (follower) follower->pass_quit(game, !follower->recording_quits(game));
+      break;
+    }
     progress.completed = pass;
     ++progress.total;
+    if (follower) follower->pass_completed(game);
     if (recorder) recorder->record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
@@ -177,26 +184,22 @@ int main(int argc, char** argv) {
   }
 
   shell::InputScript script;
-  std::vector<shell::Replay> replay_runs;
+  std::optional<shell::ReplayFollower> follower;
   std::string error;
   if (!options.input.empty() && !script.load(options.input, error)) {
     std::cerr << "torvane: " << error << "\n";
     return shell::EXIT_USAGE;
   }
   if (!options.replay.empty()) {
+    std::vector<shell::Replay> replay_runs;
     if (!shell::load_replay_runs(options.replay, replay_runs, error)) {
       std::cerr << "torvane: " << error << "\n";
       return shell::EXIT_USAGE;
     }
-    // Its seed and keys; it quits after its last run's last pass as Escape would.
-    uint64_t passes = 0;
-    for (const shell::Replay& run : replay_runs) passes += run.last_pass();
+    // Its seed, display mode and keys; it quits after its last run's last pass as Escape would.
     options.seed = replay_runs.front().header.seed;
-    options.frames = std::min(options.frames.value_or(passes), passes);
-    script = replay_runs.front().keys;
+    follower.emplace(std::move(replay_runs), true);
   }
-  std::optional<Watched> watched;
-  if (!replay_runs.empty()) watched.emplace(Watched{replay_runs});
   HarnessFiles files;
   if (!open_output(files.record, options.record, "--record") ||
       !open_output(files.trace, options.trace, "--trace") ||
@@ -208,7 +211,7 @@ int main(int argc, char** argv) {
   // The level's hash for a recording or a replay, taken before start-up creates a missing file.
   const bool hash_needed = files.record.is_open() || !options.replay.empty();
   const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
-  if (!options.replay.empty() && level_hash != replay_runs.front().header.level_hash) {
+  if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
   runtime::catch_stop_signals();
@@ -222,7 +225,10 @@ int main(int argc, char** argv) {
 
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
   uint64_t completed = 0;
-  const bool started = shell::start_up(*game, *rt, shell::display_answer(options));
+  // A replay is watched in the display mode it was recorded in: it decides whether a pass
+  // takes the window's events.
+  const int display = follower ? follower->display_answer() : shell::display_answer(options);
+  const bool started = shell::start_up(*game, *rt, display);
   if (started) {
     if (const std::string fault = rt->display_fault(); !fault.empty()) {
       std::cerr << "torvane: the display cannot show the picture (" << fault << ")\n";
@@ -233,23 +239,30 @@ int main(int argc, char** argv) {
   std::optional<shell::ReplayRecorder> recorder;
   if (files.record.is_open()) {
     recorder.emplace(files.record);
-    recorder->write_header({.seed = seed, .display_mode = started ? game->display_mode : 0,
-                            .level_hash = level_hash});
+    recorder->write_header(
+        {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   }
-  const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
+  const bool nothing_to_play = options.frames == 0u;
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
-    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
+    // A scripted run never pauses by itself: its keys, not the player's, would have to resume it;
+    // a watch goes on as a film does until the watcher pauses it.
     shell::PlaySession session(
         {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
     session.begin(*rt);
-    completed = run_frame_loop(*game, *rt, options, session, scripted ? &script : nullptr, files,
-                               recorder ? &*recorder : nullptr, seed, watched ? &*watched : nullptr)
+    completed = run_frame_loop(
+                    *game, *rt, options, session, options.input.empty() ? nullptr : &script, files,
+                    recorder ? &*recorder : nullptr, seed, follower ? &*follower : nullptr)
                     .completed;
   }
+  // A watch that went its own way says where, as the verifier would, and so does its exit code.
+  const bool desync = follower && (follower->outcome().end == shell::FollowEnd::DESYNC ||
+                                   follower->outcome().end == shell::FollowEnd::FAULT);
+  if (desync) std::cerr << shell::outcome_words(options.replay, *follower) << "\n";
   if (recorder) recorder->finish(completed, *game);
   const bool run_files_written = close_run_files(files, options);
   const bool exit_files_written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();
-  return run_files_written && exit_files_written ? shell::EXIT_OK : shell::EXIT_WRITE_FAILED;
+  if (!run_files_written || !exit_files_written) return shell::EXIT_WRITE_FAILED;
+  return desync ? shell::EXIT_DESYNC : shell::EXIT_OK;
 }

@@ -44,10 +44,6 @@ bool any_of(const KeySet& keys, std::initializer_list<int> codes) {
                      [&keys](int code) { return keys[static_cast<size_t>(code)]; });
 }
 
-bool ship_lost(const world::Game& game) {
-  return game.entity_table[world::PLAYER_SLOT].kind == world::KIND_FREE;
-}
-
 }  // namespace
 
 PlaySession::PlaySession(const SessionChoices& choices)

@@ -6,40 +6,13 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/replay.h"
 #include "shell/replay_read.h"
-#include "world/game.h"
 
 namespace shell {
-
-// One run of a replay followed as its passes complete, as the verifier follows it: the window
-// events the recording saw put back in place (none come when it is played back) and each check
-// compared in every part when its pass is reached. The page's watcher follows a run with it too.
-class RunFollower {
- public:
-  explicit RunFollower(const Replay& replay) : replay_(&replay) {}
-  // After pass `pass` completed: the window event recorded for it put in the game.
-  void put_recorded_event(world::Game& game, uint64_t pass);
-  // False when a check is due after `pass` and the state differs from it in any part; a check
-  // that matched is passed over from then on.
-  bool check_matches(const world::Game& game, uint64_t pass);
-  // In words, how the state after `pass` differs from the check due (after check_matches
-  // returned false).
-  std::string difference(const world::Game& game, uint64_t pass) const;
-  // The pass of the next check not yet reached, or nullopt when every check was.
-  std::optional<uint64_t> next_check_pass() const;
-  // How many checks were reached and matched.
-  size_t checks_matched() const { return next_check_; }
-
- private:
-  const Replay* replay_;
-  size_t next_event_ = 0;
-  size_t next_check_ = 0;  // every check before it was reached and matched
-};
 
 // Plays the replay headless, unpaced and silent, on the level at `level_path`, and compares
 // every check of every run (a later run begins as play again begins it: the tables of a new

@@ -27,7 +27,9 @@ constexpr size_t KEY_LATCH_LINE = 3;
 constexpr size_t SOUND_CUE_FLAGS_LINE = 4;
 constexpr size_t FIRST_SLOT_LINE = 7;
 constexpr size_t DUMP_LINES = FIRST_SLOT_LINE + world::ENTITY_SLOTS;
-constexpr int MOST_SLOTS_NAMED = 8;  // a desync names this many slots, then counts the rest
+constexpr int MOST_SLOTS_NAMED = 8;
+constexpr char WHOLE_STATE[] =
+    "the whole state";  // a desync names this many slots, then counts the rest
 
 uint64_t hash64(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
 uint32_t hash32(std::string_view text) { return static_cast<uint32_t>(hash64(text)); }
@@ -91,7 +93,9 @@ std::string describe_difference(const StateDigest& recorded, const StateDigest& 
   if (differing > MOST_SLOTS_NAMED)
     slots += " and " + std::to_string(differing - MOST_SLOTS_NAMED) + " more";
   if (differing) add((differing == 1 ? "entity slot" : "entity slots") + slots);
-  if (parts.empty()) add("entity table");  // a slot whose one-byte digest happens to agree
+  // Only the whole hash differs: a slot whose one-byte digest happens to agree, or the part no
+  // part hash covers (the frame, the field names). No part can be named.
+  if (parts.empty()) add(WHOLE_STATE);
   return parts;
 }
 

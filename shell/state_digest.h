@@ -31,7 +31,8 @@ struct StateDigest {
 
 StateDigest digest_state(const world::Game& game, uint64_t frame);
 
-// The parts in which two digests differ, in words: "player stats, entity slots 3, 17".
+// The parts in which two digests differ, in words: "player stats, entity slots 3, 17"; "the
+// whole state" when only the whole hash does.
 std::string describe_difference(const StateDigest& recorded, const StateDigest& played);
 
 // "HASH globals G stats S latches L cues C slots SS..." of a check or end line.

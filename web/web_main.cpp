@@ -31,9 +31,9 @@
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/play_session.h"
+#include "shell/replay_follow.h"
 #include "shell/replay_read.h"
 #include "shell/replay_record.h"
-#include "shell/replay_verify.h"
 #include "shell/state_digest.h"
 #include "web/pass_clock.h"
 #include "web/web_runtime.h"
@@ -44,13 +44,10 @@ namespace {
 
 constexpr char RECORDING_PATH[] = "/recording.replay";  // in the page's own file system
 
-// A replay being watched: its runs one after another, the one shown followed check by check.
+// A replay being watched, followed as the verifier follows it.
 struct Watched {
-  std::vector<shell::Replay> runs;
   std::string name;  // the file's, for what the page says
-  size_t run = 0;    // index of the run being shown
-  std::optional<shell::RunFollower> follower;
-  uint64_t total = 0;  // passes shown over all runs
+  shell::ReplayFollower follower;
 };
 
 // Everything one run in the page owns. The page holds the pointer torvane_prepare returns and
@@ -69,7 +66,7 @@ struct PageRun {
   uint32_t seed = 0;
   bool seed_given = false;  // ?seed= in the address: every new run's seed follows from it
   bool first_run = true;    // the page times the start of the first run only
-  bool ship_lost = false;   // as the page was last told
+  bool lost_told = false;   // the ship lost, as the page was last told
 
   // The recording of the runs played here; closed (its last end line written) once the player
   // stops playing, by Escape or to watch a replay.
@@ -82,15 +79,11 @@ struct PageRun {
   std::optional<Watched> watched;  // while a replay is watched instead
 };
 
-bool ship_lost(const world::Game& game) {
-  return game.entity_table[world::PLAYER_SLOT].kind == world::KIND_FREE;
-}
-
 // The page offers "Save replay" once the ship is lost.
 void tell_page_ship_lost(PageRun& run) {
-  const bool lost = ship_lost(*run.game);
-  if (lost == run.ship_lost) return;
-  run.ship_lost = lost;
+  const bool lost = shell::ship_lost(*run.game);
+  if (lost == run.lost_told) return;
+  run.lost_told = lost;
   // clang-format off
   EM_ASM({ if (Module.torvaneShipLost) Module.torvaneShipLost($0 !== 0); }, lost ? 1 : 0);
   // clang-format on
@@ -132,12 +125,14 @@ void stop_run(PageRun& run) {
   run.rt.shutdown_runtime();
 }
 
+void end_watching(PageRun& run);
+
 void end_run(PageRun& run) {
-  stop_run(run);
   if (run.watched) {
-    tell_page_watch_ended("Watching stopped at pass " + std::to_string(run.completed) + ".");
+    end_watching(run);
     return;
   }
+  stop_run(run);
   tell_page_run_ended(run);
 }
 
@@ -148,87 +143,67 @@ void tell_page_paused(bool paused) {
   // clang-format on
 }
 
-// A new run in the same canvas with `seed`, as the native loop begins one.
-void begin_run_with_seed(PageRun& run, uint32_t seed) {
-  run.seed = seed;
+// Play again: the run played ends in the recording and the next begins there, as the native
+// loop begins one.
+void play_again(PageRun& run) {
+  if (run.recorder) run.recorder->finish(run.completed, *run.game);
+  run.seed = shell::next_run_seed(run.seed, run.seed_given);
   shell::begin_new_run(*run.game, run.rt, run.seed);
   run.session.run_started(run.rt);
   run.completed = 0;
   run.first_run = false;
-}
-
-// Play again: the run played ends in the recording and the next begins there.
-void begin_new_run(PageRun& run) {
-  if (run.recorder) run.recorder->finish(run.completed, *run.game);
-  begin_run_with_seed(run, shell::next_run_seed(run.seed, run.seed_given));
   if (run.recorder) run.recorder->begin_run(++run.recorded_run, run.seed);
 }
 
 // ---- watching a replay ----
 
-// The watched run at `index` begins as play again begins a run.
-void show_watched_run(PageRun& run, size_t index) {
-  Watched& watched = *run.watched;
-  watched.run = index;
-  shell::Replay& replay = watched.runs[index];
-  begin_run_with_seed(run, replay.header.seed);
-  // The display the recording chose: it says whether a pass takes the window's events.
-  run.game->display_mode = shell::replay_display_answer(watched.runs.front());
-  watched.follower.emplace(replay);
+// What the page says of a watching that ended.
+std::string watch_end_words(const Watched& watched) {
+  const shell::ReplayFollower& follower = watched.follower;
+  const shell::FollowOutcome& outcome = follower.outcome();
+  const bool several = follower.runs() > 1;
+  const std::string of_run = several ? " of run " + std::to_string(outcome.run + 1) : "";
+  switch (outcome.end) {
+    case shell::FollowEnd::VERIFIED:
+      return "The replay was watched to its end: " +
+             (several ? std::to_string(follower.runs()) + " runs, " : std::string{}) +
+             std::to_string(follower.total()) + " passes.";
+    case shell::FollowEnd::DESYNC:
+      return "This replay does not match this game: it went its own way at pass " +
+             std::to_string(outcome.pass) + of_run + " (" + outcome.what + ").";
+    case shell::FollowEnd::FAULT:
+      return "This replay does not match this game: " + outcome.what +
+             (several ? " in run " + std::to_string(outcome.run + 1) : "") + ".";
+    case shell::FollowEnd::STOPPED:
+    case shell::FollowEnd::FOLLOWING:
+      break;
+  }
+  return "Watching stopped at pass " + std::to_string(outcome.pass) + of_run + ".";
 }
 
-std::string watched_pass_words(const Watched& watched, uint64_t pass) {
-  std::string words = "pass " + std::to_string(pass);
-  if (watched.runs.size() > 1) words += " of run " + std::to_string(watched.run + 1);
-  return words;
-}
-
-void end_watching(PageRun& run, const std::string& text) {
+void end_watching(PageRun& run) {
   stop_run(run);
-  tell_page_watch_ended(text);
+  tell_page_watch_ended(watch_end_words(*run.watched));
 }
 
-// Before a watched pass: the next run once one is shown to its end, and the keys of the pass.
-// False once the last run has been shown (the watching has then ended).
-bool prepare_watched_pass(PageRun& run) {
-  Watched& watched = *run.watched;
-  while (run.completed == watched.runs[watched.run].last_pass()) {
-    if (watched.run + 1 == watched.runs.size()) {
-      const size_t runs = watched.runs.size();
-      end_watching(run, "The replay was watched to its end: " +
-                            (runs > 1 ? std::to_string(runs) + " runs, " : std::string{}) +
-                            std::to_string(watched.total) + " passes.");
+// Before a watched pass: the next run begun once one is shown to its end (the first too), and
+// the keys of the pass set. False once the watching has ended.
+bool follow_to_next_pass(PageRun& run) {
+  shell::ReplayFollower& follower = run.watched->follower;
+  for (;;) {
+    const shell::FollowStep step = follower.next(*run.game);
+    if (step == shell::FollowStep::PASS) break;
+    if (step == shell::FollowStep::ENDED) {
+      end_watching(run);
       return false;
     }
-    show_watched_run(run, watched.run + 1);
+    follower.begin_run(*run.game, run.rt);
+    run.session.run_started(run.rt);
+    run.completed = 0;
+    run.first_run = false;
   }
-  run.rt.set_watched_keys(watched.runs[watched.run].keys.keys_for(run.completed + 1));
+  run.rt.set_watched_keys(follower.keys());
   return true;
-}
-
-// After a watched pass: its recorded window event, its check compared. False when the run went
-// its own way (the watching has then ended).
-bool follow_watched_pass(PageRun& run) {
-  Watched& watched = *run.watched;
-  ++watched.total;
-  watched.follower->put_recorded_event(*run.game, run.completed);
-  if (watched.follower->check_matches(*run.game, run.completed)) return true;
-  end_watching(run, "This replay does not match this game: it went its own way at " +
-                        watched_pass_words(watched, run.completed) + " (" +
-                        watched.follower->difference(*run.game, run.completed) + ").");
-  return false;
-}
-
-// The watched run's pass ended the loop: the watcher's Escape, or a course that quit sooner
-// than the recording's.
-void watched_pass_quit(PageRun& run) {
-  Watched& watched = *run.watched;
-  if (!watched.runs[watched.run].keys.keys_for(run.completed + 1)[runtime::SCAN_ESCAPE]) {
-    end_run(run);  // the watcher stopped it
-    return;
-  }
-  end_watching(run, "This replay does not match this game: its run ended after " +
-                        watched_pass_words(watched, run.completed) + ".");
 }
 
 // A step of the play session, a new run begun when it asks for one.
@@ -236,7 +211,7 @@ shell::SessionStep step_session(PageRun& run) {
   for (;;) {
     const shell::SessionStep step = run.session.step(*run.game, run.rt);
     if (step != shell::SessionStep::NEW_RUN) return step;
-    begin_new_run(run);
+    play_again(run);
   }
 }
 
@@ -249,9 +224,10 @@ void animation_frame(void* arg) {
   const bool was_paused = run.session.paused();
   const int steps = was_paused ? 1 : due;
   for (int i = 0; i < steps && run.running; ++i) {
-    if (run.watched && !prepare_watched_pass(run)) return;
+    if (run.watched && !follow_to_next_pass(run)) return;
     const shell::SessionStep step = step_session(run);
     if (step == shell::SessionStep::QUIT) {
+      if (run.watched) run.watched->follower.stopped();
       end_run(run);
       return;
     }
@@ -264,15 +240,19 @@ void animation_frame(void* arg) {
     }
     if (!go_on) {
       if (run.watched) {
-        watched_pass_quit(run);
-      } else {
-        end_run(run);
+        shell::ReplayFollower& follower = run.watched->follower;
+        follower.pass_quit(*run.game, !follower.recording_quits(*run.game));
       }
+      end_run(run);
       return;
     }
     run.completed = pass;
     if (run.watched) {
-      if (!follow_watched_pass(run)) return;
+      run.watched->follower.pass_completed(*run.game);
+      if (run.watched->follower.ended()) {
+        end_watching(run);
+        return;
+      }
     } else {
       ++run.played;
       if (run.recorder) run.recorder->record_completed_pass(pass, *run.game);
@@ -398,21 +378,20 @@ EMSCRIPTEN_KEEPALIVE double torvane_saved_size(const PageRun* run) {
 EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const char* text,
                                        double size) {
   if (!run) return 0;
-  Watched watched;
-  watched.name = name;
+  std::vector<shell::Replay> runs;
   std::string error;
   const std::string bytes(text, static_cast<size_t>(size));
-  if (!shell::parse_replay_runs(bytes, watched.name, watched.runs, error)) {
+  if (!shell::parse_replay_runs(bytes, name, runs, error)) {
     tell_page_watch_ended(error);
     return 0;
   }
-  if (const auto why = unwatchable(watched.name, watched.runs)) {
+  if (const auto why = unwatchable(name, runs)) {
     tell_page_watch_ended(*why);
     return 0;
   }
   close_recording(*run);
-  run->watched.emplace(std::move(watched));
-  show_watched_run(*run, 0);
+  // Its first run begins at the next animation frame, as play again begins one.
+  run->watched.emplace(Watched{name, shell::ReplayFollower(std::move(runs), false)});
   run->session.resume(run->rt);
   tell_page_paused(false);
   if (!run->running) {

@@ -11,24 +11,8 @@ namespace web {
 
 namespace {
 
-constexpr runtime::SdlChoices PAGE_CHOICES{.scale = 1, .desktop_fullscreen = false, .gamepad = true};
-
-// The player's keys that still work while a replay is watched: none of them steers.
-constexpr int WATCHER_KEYS[] = {
-    runtime::SCAN_P,
-    runtime::SCAN_M,
-    runtime::SCAN_MINUS,
-    runtime::SCAN_EQUALS,
-    runtime::SCAN_KEYPAD_MINUS,
-    runtime::SCAN_KEYPAD_PLUS,
-    runtime::SCAN_ESCAPE,
-};
-
-runtime::KeySet watcher_key_mask() {
-  runtime::KeySet mask;
-  for (int code : WATCHER_KEYS) mask.set(static_cast<size_t>(code));
-  return mask;
-}
+constexpr runtime::SdlChoices PAGE_CHOICES{
+    .scale = 1, .desktop_fullscreen = false, .gamepad = true};
 
 }  // namespace
 
@@ -57,10 +41,8 @@ int WebRuntime::message_box(const std::string& title, const std::string& text, i
 int WebRuntime::wait_window_event(int /*ms*/) { return window_event(); }
 
 // The touch controls are the page's own, so they hold their keys whatever has the keyboard focus.
-// While a replay is watched, its keys instead, with the watcher's own.
-runtime::KeySet WebRuntime::read_keyboard() {
-  if (watching_) return watched_keys_ | (SdlRuntime::read_keyboard() & watcher_key_mask());
-  return SdlRuntime::read_keyboard() | touch_keys_;
-}
+// While a replay is watched, only the watcher's keys of these come through
+// (Runtime::poll_keyboard).
+runtime::KeySet WebRuntime::read_keyboard() { return SdlRuntime::read_keyboard() | touch_keys_; }
 
 }  // namespace web

@@ -26,13 +26,6 @@ class WebRuntime : public runtime::SdlRuntime {
 
   // The keys the page's touch controls hold from now on (a mask of TOUCH_* bits).
   void set_touch_keys(int held) { touch_keys_ = keys_from_touch(held); }
-  // While a replay is watched: the keys of its next pass. From the first call on, the rules see
-  // the replay's keys; of the player's own, only those that pause, resume, set the sound or stop
-  // the watching (Escape) come through, and the touch controls none.
-  void set_watched_keys(const runtime::KeySet& keys) {
-    watched_keys_ = keys;
-    watching_ = true;
-  }
 
  protected:
   // The keyboard and the pad, and the touch controls beside them: a key is down while any holds it.
@@ -40,8 +33,6 @@ class WebRuntime : public runtime::SdlRuntime {
 
  private:
   runtime::KeySet touch_keys_;
-  runtime::KeySet watched_keys_;
-  bool watching_ = false;
 };
 
 }  // namespace web

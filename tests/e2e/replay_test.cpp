@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "shell/recorded_run.h"
 #include "world/game.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST(Replay, EveryPartOfACheckLineIsCompared) {
     const char* names;
   };
   const Case cases[] = {
-      {altered("# check 300 "), "entity table"},  // only the whole hash: no part says where
+      {altered("# check 300 "), "the whole state"},  // only the whole hash: no part says where
       {altered(" globals "), "globals"},
       {altered(" stats "), "player stats"},
       {altered(" latches "), "key latches"},
@@ -205,6 +206,70 @@ TEST(Replay, EveryPartOfACheckLineIsCompared) {
     EXPECT_EQ(run.out, "") << c.names;
     EXPECT_EQ(run.err, std::string("run.replay: desync at pass 300 (") + c.names + ")\n");
   }
+}
+
+// Watching a recording headless ends in the state the recording itself ended in: in a window
+// (its window events put back), in full screen (the display mode recorded, not the window a
+// headless run assumes) and over several runs (the last of them of no pass: play again, then
+// Escape at once). The verifier agrees with each.
+TEST(Replay, WatchingEndsInTheRecordingsOwnEndState) {
+  const std::string level_path = std::string(REPLAYS_DIR) + "/small_levels/capsules/data/mapa.px";
+  const auto keys = [](uint64_t pass) {
+    runtime::KeySet down;
+    down.set(pass % 120 < 60 ? runtime::SCAN_W : runtime::SCAN_S);
+    if (pass % 30 < 5) down.set(runtime::SCAN_SPACE);
+    if (pass == 450) down.set(runtime::SCAN_E);
+    return down;
+  };
+  // Focus lost after pass 57 and back after pass 400, as a window tells it.
+  const auto events = [](uint64_t pass) { return pass >= 57 && pass < 400 ? 512 : 1024; };
+  struct Case {
+    const char* what;
+    int display;
+    std::vector<shell_test::RecordedRun> runs;
+  };
+  const Case cases[] = {
+      {"in a window", runtime::ANSWER_YES, {{11, 700}}},
+      {"in full screen", runtime::ANSWER_NO, {{12, 700}}},
+      {"over several runs", runtime::ANSWER_YES, {{13, 350}, {14, 500}, {15, 0}}},
+  };
+  for (const Case& c : cases) {
+    const auto recording = shell_test::record_runs(level_path, c.display, c.runs, keys, events);
+    const auto files =
+        std::vector<std::pair<std::string, std::string>>{{"r.replay", recording.text}};
+    const auto watched = run_game({.args = {"--replay", "r.replay"},
+                                   .level = capsules_level(),
+                                   .trace = false,
+                                   .dump = true,
+                                   .files = files});
+    EXPECT_EQ(watched.exit_code, 0) << c.what << ": " << watched.err;
+    // Compared whole, but not printed whole: a dump is a thousand lines.
+    EXPECT_TRUE(e2e::read_file(watched.dir + "/dump.json") == recording.end_state)
+        << c.what << " ends at frame " << watched.dump["frame"] << ", display mode "
+        << watched.dump["globals"]["display_mode"] << ", last event "
+        << watched.dump["globals"]["last_event"];
+    const auto verified = run_game({.args = {"--verify-replay", "r.replay"},
+                                    .level = capsules_level(),
+                                    .trace = false,
+                                    .files = files});
+    EXPECT_EQ(verified.exit_code, 0) << c.what << ": " << verified.err;
+  }
+}
+
+// A watch that goes its own way says where, as the verifier does, and fails.
+TEST(Replay, WatchingAReplayThatDesyncsSaysWhereAndFails) {
+  const std::string good = capsules_replay();
+  const size_t digest = good.find("# check 300 ") + std::string("# check 300 ").size();
+  std::string tampered = good;
+  tampered[digest] = tampered[digest] == '0' ? '1' : '0';
+  const auto watched = run_game({.args = {"--replay", "r.replay"},
+                                 .level = capsules_level(),
+                                 .trace = false,
+                                 .dump = true,
+                                 .files = {{"r.replay", tampered}}});
+  EXPECT_EQ(watched.exit_code, 1);
+  EXPECT_EQ(watched.err, "r.replay: desync at pass 300 (the whole state)\n");
+  EXPECT_EQ(watched.dump["frame"], 300);  // it stopped there
 }
 
 // The replays under tests/replays show what they were recorded for; watched headless with a

@@ -29,7 +29,7 @@
 // usage: node tests/web/browser_test.mjs SITE_FOLDER WORK_FOLDER [SHOTS_FOLDER]
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
@@ -752,6 +752,36 @@ async function watchReplays(browser, address) {
     `This replay does not match this game: it went its own way at pass ${TAMPERED_CHECK}`),
   `a tampered replay dropped on the page says so ("${desync.text}")`);
   await waitForOffer(page, 'Click to play');
+
+  // A recording whose second run has no pass (play again from the pause, then Escape at once):
+  // its "# end 0" line is compared as the verifier compares it, so the page says "watched to
+  // its end" for exactly the copy that verifies.
+  const course = resolve(workFolder, 'two-runs.keys');
+  writeFileSync(course, '1 D SPACE\n100 P\n101\n102 ENTER\n103 ESCAPE\n');
+  const twoRuns = resolve(workFolder, 'two-runs.replay');
+  const recordedTwo = runGame('native', ['--headless', '--seed', String(WATCH_SEED), '--input',
+    course, '--record', twoRuns]);
+  const twoRunsText = readFileSync(twoRuns, 'utf8');
+  check(recordedTwo.status === 0 && /\n# run 2 seed \d+\n1 ESCAPE\n# end 0 /.test(twoRunsText),
+    `the native game records a second run of no pass (${recordedTwo.out})`);
+  const endZeroChanged = resolve(workFolder, 'two-runs-end-0-changed.replay');
+  writeFileSync(endZeroChanged, twoRunsText.replace(/\n# end 0 ([0-9a-f])/,
+    (line, digit) => line.slice(0, -1) + (digit === '0' ? '1' : '0')));
+  for (const path of [twoRuns, endZeroChanged]) {
+    const verified = runGame('native', ['--verify-replay', path]).status === 0;
+    // The end of this watching, not of the one before: a new object, whatever its words.
+    await page.evaluate(() => { window.watchBefore = window.torvanePage.lastWatch(); });
+    await dropReplay(page, path);
+    await page.waitForFunction(() => {
+      const last = window.torvanePage.lastWatch();
+      return last !== null && last !== window.watchBefore;
+    }, { timeout: 30000, polling: 100 });
+    const lastText = (await page.evaluate(() => window.torvanePage.lastWatch())).text;
+    const toItsEnd = lastText.startsWith('The replay was watched to its end');
+    check(toItsEnd === verified, `${basename(path)}: the page's watch ("${lastText}") agrees with ` +
+      `--verify-replay (${verified ? 'verified' : 'not verified'})`);
+    await waitForOffer(page, 'Click to play');
+  }
   check(errors.length === 0, `no console error in watching (${errors.join(' | ') || 'none'})`);
   await page.close();
 }

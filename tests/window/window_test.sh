@@ -677,6 +677,67 @@ case_pause_on_focus_loss() {
   expect_exit_code 0
 }
 
+# A replay watched in a window answers the watcher's keys: P pauses it (the passes stand still)
+# and resumes it, and the watch still ends in the state the recording ended in; Escape ends a
+# watch early, with code 0.
+case_replay_keys() {
+  local passes=720 window lines
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n400 D\n' >"$work/course.txt"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 9 --frames "$passes" \
+    --input "$work/course.txt" --record "$work/run.replay" --dump-state "$work/recorded.json") ||
+    fail "the recording could not be made"
+  start_x
+  start_game --replay "$work/run.replay" --trace "$work/trace.jsonl" --dump-state "$work/watched.json"
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the watch does not run"
+  tap p
+  sleep 0.3  # the pass in flight ends
+  passes_stand_still "$work/trace.jsonl" || fail "P did not pause the watch"
+  tap p
+  passes_run "$work/trace.jsonl" || fail "P did not resume the watch"
+  poll $((passes / PASSES_PER_S + WAIT_S)) game_ended || fail "the watch did not end"
+  expect_exit_code 0
+  cmp -s "$work/recorded.json" "$work/watched.json" ||
+    fail "the paused watch ended in another state than the recording"
+
+  rm -f "$work/trace.jsonl"
+  start_game --replay "$work/run.replay" --trace "$work/trace.jsonl"
+  window=$(await_window "$CAPTION") || exit 1
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the second watch does not run"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  lines=$(wc -l <"$work/trace.jsonl")
+  [ "$lines" -lt "$passes" ] || fail "Escape did not end the watch early ($lines passes)"
+}
+
+# A recording made in full screen, and one of two runs (the second of no pass: play again from
+# the pause, then Escape at once), watched on the real display: each watch ends in the state its
+# recording ended in, the full-screen one in full screen as recorded.
+case_replay_display_modes() {
+  local passes=240 name
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n' >"$work/course.txt"
+  printf '1 D SPACE\n100 P\n101\n102 ENTER\n103 ESCAPE\n' >"$work/two.txt"
+  start_x
+  start_game --fullscreen --seed 5 --frames "$passes" --input "$work/course.txt" \
+    --record "$work/full.replay" --dump-state "$work/full.json"
+  poll $((passes / PASSES_PER_S + WAIT_S)) game_ended || fail "the full-screen run did not end"
+  expect_exit_code 0
+  grep -q '^# display fullscreen$' "$work/full.replay" || fail "no full screen in the replay header"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 6 --input "$work/two.txt" \
+    --record "$work/two.replay" --dump-state "$work/two.json") || fail "two runs not recorded"
+  grep -q '^# run 2 seed ' "$work/two.replay" || fail "no second run in the recording"
+  for name in full two; do
+    start_game --replay "$work/$name.replay" --dump-state "$work/$name-watched.json"
+    poll $((passes / PASSES_PER_S + WAIT_S)) game_ended || fail "the watch of $name.replay did not end"
+    expect_exit_code 0
+    cmp -s "$work/$name.json" "$work/$name-watched.json" ||
+      fail "watching $name.replay ended in another state than the recording"
+  done
+}
+
 # window_size_is WINDOW WxH
 window_size_is() { [ "$(window_info "$1" Width)x$(window_info "$1" Height)" = "$2" ]; }
 
