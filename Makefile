@@ -13,13 +13,14 @@ ARGS ?=
 CONFIGURE_FLAGS =
 
 .PHONY: deps build run test test-cross test-sanitize bench clean fuzz soak install package web serve-web test-web
-.PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test
+.PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test deps-deb
+.PHONY: deb-source deb-reproducible deb-root
 
 # Each command installs the Debian packages of its own group of scripts/install-deps, and only
 # those: a player's `make run` needs no browser and no second compiler. `make deps`: all groups.
 deps:
 	@bash scripts/install-deps
-deps-play deps-package deps-web deps-fuzz deps-bench deps-test:
+deps-play deps-package deps-web deps-fuzz deps-bench deps-test deps-deb:
 	@bash scripts/install-deps $(@:deps-%=%)
 
 build: deps-play
@@ -38,6 +39,19 @@ install: build
 # The Debian package of the build, written into $(BUILD)/.
 package: deps-package build
 	cd $(BUILD) && cpack -G DEB
+
+# The Debian source package (debian/) and the binary package built from it by dpkg-buildpackage in
+# a fresh minimal bookworm root holding only the Build-Depends, then lintian and autopkgtest in
+# that root; the packages are written into $(DEB_OUT)/. The root is made once (debootstrap) and
+# kept under $${XDG_CACHE_HOME:-~/.cache}/torvane-deb/; `make deb-root` makes it again.
+# `make deb-reproducible`: also a second build in a second root, byte-identical .deb files.
+DEB_OUT ?= build-deb
+deb-source: deps-deb
+	bash scripts/build-deb $(DEB_OUT)
+deb-reproducible: deps-deb
+	bash scripts/build-deb --twice $(DEB_OUT)
+deb-root: deps-deb
+	bash scripts/build-deb --new-root
 
 # Every test twice: the normal build, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that stop at the first finding.

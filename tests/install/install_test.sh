@@ -12,6 +12,8 @@
 #                      empty, reads the installed data and writes its files where it was started
 #   destdir            DESTDIR stages the install; the staged game finds its staged data
 #   debian_package     the .deb: fields, contents, lintian, and the unpacked game plays
+#   debian_source_package  debian/ built by dpkg-buildpackage (here, not in a clean root: that is
+#                      scripts/build-deb) installs the same files as the .deb, with the same fields
 #   configure_without_tests  OFF, and AUTO (the default), configure with no test library at all;
 #                      ON without them fails
 set -uo pipefail
@@ -243,6 +245,49 @@ case_debian_package() {
   local report
   report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian reports errors or warnings"
   echo "lintian: ${report:-(nothing)}"
+}
+
+# The file list of a .deb: type, mode and path of each entry (owners and times left out; the
+# top folder "./", which CPack leaves out of its archive, too).
+deb_files() { dpkg-deb -c "$1" | awk '$6 != "./" {print $1, $6}' | LC_ALL=C sort; }
+
+case_debian_source_package() {
+  (cd "$WORK" && cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" \
+     > "$WORK/cpack.log" 2>&1) || { cat "$WORK/cpack.log"; fail "cpack"; return; }
+  local cpack_deb
+  cpack_deb=$(ls "$WORK"/pkg/*.deb)
+  # The project's own files (what git knows, new files included), unpacked as a source would be.
+  mkdir -p "$WORK/src/torvane"
+  git -C "$SOURCE" ls-files -z --cached --others --exclude-standard \
+    | (cd "$SOURCE" && tar --null -T - -cf -) | tar -C "$WORK/src/torvane" -xf - \
+    || { fail "copying the project's files"; return; }
+  (cd "$WORK/src/torvane" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -b -us -uc \
+     > "$WORK/dpkg-buildpackage.log" 2>&1) \
+    || { tail -40 "$WORK/dpkg-buildpackage.log"; fail "dpkg-buildpackage"; return; }
+  local debian_deb
+  debian_deb=$WORK/src/torvane_${VERSION}_$(dpkg --print-architecture).deb
+  [ -f "$debian_deb" ] || { fail "no $debian_deb: $(ls "$WORK/src")"; return; }
+  echo "$(basename "$cpack_deb") (CPack) and $(basename "$debian_deb") (debian/)"
+  [ "$(basename "$cpack_deb")" = "$(basename "$debian_deb")" ] || fail "the two packages' names differ"
+  diff <(deb_files "$cpack_deb") <(deb_files "$debian_deb") \
+    || fail "the two packages' files differ (< CPack, > debian/)"
+  local field
+  for field in Package Version Architecture Section Priority Description Depends; do
+    [ "$(dpkg-deb -f "$cpack_deb" "$field")" = "$(dpkg-deb -f "$debian_deb" "$field")" ] \
+      || fail "field $field differs: '$(dpkg-deb -f "$cpack_deb" "$field")' (CPack)" \
+              "against '$(dpkg-deb -f "$debian_deb" "$field")' (debian/)"
+  done
+  # One changelog: the build's (dist/changelog.in) says what debian/changelog says, maintainer
+  # aside (TORVANE_MAINTAINER may name another).
+  local changelog
+  for changelog in "$cpack_deb" "$debian_deb"; do
+    dpkg-deb --fsys-tarfile "$changelog" | tar -xOf - ./usr/share/doc/torvane/changelog.gz \
+      | zcat | sed 's/^ -- .*>  / -- /' > "$changelog.changelog"
+  done
+  diff "$cpack_deb.changelog" "$debian_deb.changelog" \
+    || fail "dist/changelog.in and debian/changelog differ (< CPack, > debian/)"
+  check "debian/changelog names version $VERSION" \
+    test "$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Version)" = "$VERSION"
 }
 
 case_configure_without_tests() {
