@@ -11,7 +11,7 @@
 
 namespace web {
 
-// The bits of the page's mask (page.js names them alike).
+// The bits of the page's mask (touch.js names them alike).
 constexpr int TOUCH_UP = 1;
 constexpr int TOUCH_LEFT = 2;
 constexpr int TOUCH_DOWN = 4;

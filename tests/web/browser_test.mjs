@@ -50,7 +50,7 @@ const KIND_PROJECTILE = 3;
 const LIFE_BAR_ROW = 5;
 const LIFE_BAR_FIRST_COLUMN = 4;
 const BAR_RED = [255, 0, 0];
-const TOUCH_RIGHT = 8;  // page.js's bits for the keys the touch controls hold
+const TOUCH_RIGHT = 8;  // touch.js's bits for the keys the touch controls hold
 const TOUCH_FIRE = 16;
 
 const WATCH_SEED = 4242;
@@ -780,6 +780,14 @@ async function offline(page, server, address) {
   check(true, 'offline, a second visit loads and plays');
   const cached = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('torvane-')));
   check(cached.length === 1, `one cache of the site, named by its content (${cached.join(' ')})`);
+  // Every file of the site is kept, the page's modules among them.
+  const kept = await page.evaluate(async (name) => (await (await caches.open(name)).keys())
+    .map((request) => new URL(request.url).pathname.slice(1)), cached[0]);
+  const siteFiles = readdirSync(siteFolder).filter((n) => statSync(join(siteFolder, n)).isFile() &&
+    n !== 'sw.js');
+  const missing = siteFiles.filter((n) => !kept.includes(n));
+  check(missing.length === 0 && siteFiles.includes('touch.js'),
+    `the cache holds every file of the site (${missing.join(' ') || 'none missing'})`);
 }
 
 const server = await serve(siteFolder, 0);
