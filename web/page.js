@@ -18,13 +18,13 @@
 // window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
-// lastWatch() what the last watching ended with (its words and the final state). A seed in
-// the address (?seed=42) makes every run of the page the same course.
+// lastWatch() what the last watching ended with (its words and the final state), overlay() the
+// lines of text shown over the picture. A seed in the address (?seed=42) makes every run of the
+// page the same course.
 import { setUpControls } from './controls.js';
 import { loadGame } from './loading.js';
 import { fitCanvas } from './picture.js';
-import { showSave } from './replays.js';
-import { gameState, pauseGame, prepareRun, runEnded, showPaused } from './run.js';
+import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } from './run.js';
 import { elements, page, say } from './shared.js';
 import { showMuted, soundSilenced } from './sound.js';
 import { setUpTouch } from './touch.js';
@@ -42,10 +42,8 @@ window.Module = {
   torvaneFirstPass: () => { page.timings.firstPass = performance.now(); },
   torvaneRunEnded: (passes) => runEnded('The run ended after ' + passes + ' passes.'),
   torvanePaused: showPaused,
-  torvaneShipLost: (lost) => {
-    page.shipLost = lost;
-    showSave();
-  },
+  torvaneShipLost: showShipLost,
+  torvaneOverlay: (lines) => { page.overlay = lines; },
   torvaneWatchEnded: (text) => {
     if (page.startingWatch) say(text);  // the file was refused: the run goes on as it was
     else runEnded(text);
@@ -65,6 +63,7 @@ window.torvanePage = {
   muted: soundSilenced,
   watching: () => page.watching,
   lastWatch: () => page.lastWatch,
+  overlay: () => [...page.overlay],
 };
 
 showMuted();

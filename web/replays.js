@@ -92,7 +92,8 @@ export async function watchFile(file) {
   releaseTouches();
   showSave();
   resumeSound();
-  const note = `Watching ${file.name} \u00b7 P pauses \u00b7 Esc stops`;
+  const note = page.touchMode ? `Watching ${file.name} \u00b7 the pause button pauses`
+    : `Watching ${file.name} \u00b7 P pauses \u00b7 Esc stops`;
   say(note);
   window.setTimeout(() => { if (elements.status.textContent === note) say(''); }, WATCH_NOTE_MS);
   elements.canvas.focus();

@@ -8,6 +8,7 @@ import { fitCanvas } from './picture.js';
 import { recordingBytes, showSave } from './replays.js';
 import { elements, page, say, seedFromAddress } from './shared.js';
 import { makeAudio, resumeSound } from './sound.js';
+import { sendTouchWords } from './touch.js';
 
 function offerStart(label) {
   const { loading, startButton } = elements;
@@ -19,8 +20,7 @@ function offerStart(label) {
 
 // Everything a run needs before its first pass; the start button offers it.
 export function prepareRun(label) {
-  page.shipLost = false;
-  showSave();
+  showShipLost(false);
   makeAudio();
   page.run = Module._torvane_prepare(seedFromAddress());
   fitCanvas();  // SDL sizes the canvas when it makes its window: the page's size goes back on
@@ -29,6 +29,7 @@ export function prepareRun(label) {
     return;
   }
   Module._torvane_set_touch_keys(page.run, page.touchHeld);
+  sendTouchWords();
   if (page.timings.ready === null) {
     page.timings.ready = performance.now();
     keepSiteForOffline();
@@ -54,6 +55,14 @@ export function showPaused(value) {
   page.paused = value;
   elements.resumeButton.hidden = !page.paused;
   document.body.classList.toggle('paused', page.paused);
+  showSave();
+}
+
+// The ship of the run played is lost, or a new run has it again: "Save replay" and the touch
+// controls' Play again show while it is lost.
+export function showShipLost(lost) {
+  page.shipLost = lost;
+  document.body.classList.toggle('lost', lost);
   showSave();
 }
 

@@ -26,6 +26,7 @@ export const elements = {
   openButton: document.getElementById('open'),
   replayFile: document.getElementById('replay-file'),
   touchPause: document.getElementById('touch-pause'),
+  playAgainButton: document.getElementById('play-again'),
 };
 
 export const page = {
@@ -40,6 +41,7 @@ export const page = {
   shipLost: false,       // the ship of the run played is lost
   lastRecording: null,   // the recording of the last run that ended, as bytes
   lastWatch: null,       // { text, state } of the last watching that ended
+  overlay: [],           // the lines of text the game shows over the picture now
 };
 
 export function say(text) {

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: MIT
 
 // Touch controls from the first touch: a stick and Fire and Bomb buttons that hold the same
-// keys as the keyboard, and a pause; hidden again when a key or a pad is used.
+// keys as the keyboard, a pause, and Play again (Enter) once the ship is lost or while paused;
+// hidden again when a key or a pad is used. The texts over the picture name them meanwhile.
 import { fitCanvas } from './picture.js';
 import { elements, page } from './shared.js';
 
@@ -13,6 +14,7 @@ const TOUCH_DOWN = 4;
 const TOUCH_RIGHT = 8;
 const TOUCH_FIRE = 16;
 const TOUCH_BOMB = 32;
+const TOUCH_PLAY_AGAIN = 64;
 // The stick's eight directions, from right turning clockwise (the page's y grows downwards).
 const STICK_DIRECTIONS = [
   TOUCH_RIGHT, TOUCH_RIGHT | TOUCH_DOWN, TOUCH_DOWN, TOUCH_DOWN | TOUCH_LEFT,
@@ -21,23 +23,35 @@ const STICK_DIRECTIONS = [
 const STICK_DEAD_ZONE = 12;  // CSS pixels from where the thumb landed that count as rest
 const STICK_TRAVEL = 40;     // how far the knob follows the thumb, in CSS pixels
 const PAD_PRESSED = 0.5;     // a pad's button or stick beyond this is in use
+// Play again is held at least this long: the game reads the keys once a pass, and a paused
+// game once an animation frame.
+const PLAY_AGAIN_SHORTEST_MS = 100;
 
 const { stickZone, stickBase, stickKnob, fireButton, bombButton } = elements;
 const stick = { touch: null, x: 0, y: 0, held: 0 };
 const fireTouches = new Set();
 const bombTouches = new Set();
+const playAgainTouches = new Set();
+let playAgainHeld = false;  // held on, after its finger has gone, for the shortest press
 
 function sendTouchKeys() {
   const held = stick.held | (fireTouches.size ? TOUCH_FIRE : 0) |
-    (bombTouches.size ? TOUCH_BOMB : 0);
+    (bombTouches.size ? TOUCH_BOMB : 0) |
+    (playAgainTouches.size || playAgainHeld ? TOUCH_PLAY_AGAIN : 0);
   if (held === page.touchHeld) return;
   page.touchHeld = held;
   if (page.run) Module._torvane_set_touch_keys(page.run, held);
 }
 
+// The texts over the picture name the touch buttons on a touch screen, else the keys.
+export function sendTouchWords() {
+  if (page.run) Module._torvane_set_touch_words(page.run, page.touchMode ? 1 : 0);
+}
+
 function useTouch(on) {
   if (page.touchMode === on) return;
   page.touchMode = on;
+  sendTouchWords();
   elements.touchControls.hidden = !on;
   elements.controls.hidden = on;
   document.body.classList.toggle('touch', on);
@@ -91,8 +105,11 @@ export function releaseTouches() {
   releaseStick();
   fireTouches.clear();
   bombTouches.clear();
+  playAgainTouches.clear();
+  playAgainHeld = false;
   fireButton.classList.remove('held');
   bombButton.classList.remove('held');
+  elements.playAgainButton.classList.remove('held');
   sendTouchKeys();
 }
 
@@ -145,10 +162,25 @@ function holdButton(button, touches) {
 }
 
 // `pause` pauses the game: the touch controls' own pause.
+// Play again holds Enter as a button holds its key, and for the shortest press however quick
+// the tap.
+function holdPlayAgain() {
+  const button = elements.playAgainButton;
+  holdButton(button, playAgainTouches);
+  button.addEventListener('touchstart', () => {
+    playAgainHeld = true;
+    window.setTimeout(() => {
+      playAgainHeld = false;
+      sendTouchKeys();
+    }, PLAY_AGAIN_SHORTEST_MS);
+  });
+}
+
 export function setUpTouch(pause) {
   setUpStick();
   holdButton(fireButton, fireTouches);
   holdButton(bombButton, bombTouches);
+  holdPlayAgain();
   elements.touchControls.addEventListener('contextmenu', (event) => event.preventDefault());
   elements.touchPause.addEventListener('touchstart', (event) => {
     event.preventDefault();
