@@ -7,7 +7,7 @@ import { keepSiteForOffline } from './offline.js';
 import { fitCanvas } from './picture.js';
 import { recordingBytes, showSave } from './replays.js';
 import { elements, page, say, seedFromAddress } from './shared.js';
-import { makeAudio, resumeSound } from './sound.js';
+import { prepareAudio, resumeSound } from './sound.js';
 import { sendTouchWords } from './touch.js';
 
 function offerStart(label) {
@@ -21,7 +21,7 @@ function offerStart(label) {
 // Everything a run needs before its first pass; the start button offers it.
 export function prepareRun(label) {
   showShipLost(false);
-  makeAudio();
+  prepareAudio();
   page.run = Module._torvane_prepare(seedFromAddress());
   fitCanvas();  // SDL sizes the canvas when it makes its window: the page's size goes back on
   if (!page.run) {

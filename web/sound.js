@@ -7,7 +7,7 @@ import { elements } from './shared.js';
 
 const MUTED_KEY = 'torvane.muted';
 
-let audio = null;  // the sound output of the prepared run: { context, level }
+let audio = null;  // the page's one sound output, made for the first run: { context, level }
 let muted = readMuted();
 
 function readMuted() {
@@ -21,18 +21,26 @@ function readMuted() {
 // The sound output SDL will play through: the page makes the audio context (it starts
 // suspended, before any gesture) and puts its own level between SDL and the speakers, which
 // the mute control turns to silence. SDL takes a context it finds made.
-export function makeAudio() {
+function makeAudio() {
   const Context = window.AudioContext || window.webkitAudioContext;
-  audio = null;
-  if (!Context) return;
+  if (!Context) return null;
   const context = new Context();
   const level = context.createGain();
   level.gain.value = muted ? 0 : 1;
   level.connect(context.destination);
   Object.defineProperty(context, 'destination', { value: level });
+  // SDL closes the context as its run shuts down: the page keeps it for the next run (a browser
+  // allows only a few at once, and a new one would start suspended, waiting for a gesture).
+  Object.defineProperty(context, 'close', { value: () => Promise.resolve() });
+  return { context, level };
+}
+
+// Every prepared run plays through the one sound output, made for the first.
+export function prepareAudio() {
+  audio = audio || makeAudio();
+  if (!audio) return;
   Module.SDL2 = Module.SDL2 || {};
-  Module.SDL2.audioContext = context;
-  audio = { context, level };
+  Module.SDL2.audioContext = audio.context;
 }
 
 // The sound starts at the player's gesture (browsers allow it no sooner).

@@ -6,7 +6,7 @@
 //   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space
 //   fires, the loop runs at 60 passes a second, the canvas shows the HUD, the sound control
 //   silences the game and its choice outlives a reload, full screen comes and goes, Escape ends
-//   the run and the page offers another;
+//   the run and the page offers another, whose run plays through the same audio context;
 // - on a phone (landscape and portrait, touch, three device pixels per CSS pixel): the picture
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
 //   first touch, the stick held right moves the ship right, Fire held fires while a second
@@ -279,8 +279,16 @@ async function desktop(browser, address) {
   await page.setViewport(DESKTOP);
   const errors = [];
   watch(page, errors);
-  // The progress bar's values as the page shows them, from the very first.
+  // The progress bar's values as the page shows them, from the very first; every audio context
+  // the page makes.
   await page.evaluateOnNewDocument(() => {
+    window.audioContexts = [];
+    window.AudioContext = class extends window.AudioContext {
+      constructor(...options) {
+        super(...options);
+        window.audioContexts.push(this);
+      }
+    };
     window.progressSeen = [];
     document.addEventListener('DOMContentLoaded', () => {
       const bar = document.getElementById('progress');
@@ -384,6 +392,9 @@ async function desktop(browser, address) {
   await page.click('#start');
   await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
   check(true, 'a second run starts');
+  const contexts = await page.evaluate(() => window.audioContexts.map((c) => c.state));
+  check(contexts.length === 1 && contexts[0] === 'running',
+    `one sound output serves both prepared runs (audio contexts: ${contexts.join(' ') || 'none'})`);
   const again = await page.evaluate(() => window.torvanePage.timings());
   console.log(`figures: play again, click to first pass ${(again.firstPass - again.click).toFixed(1)} ms`);
 
