@@ -44,10 +44,31 @@ bool any_of(const KeySet& keys, std::initializer_list<int> codes) {
                      [&keys](int code) { return keys[static_cast<size_t>(code)]; });
 }
 
+// The texts of the pause screen and the hint, in the words of the controls at hand.
+struct SessionTexts {
+  const char* paused_keys;
+  const char* paused_more_keys;
+  const char* play_again_hint;
+};
+
+SessionTexts texts_in(ControlWords words) {
+  switch (words) {
+    case ControlWords::PAGE_KEYBOARD:
+      return {PAGE_PAUSED_KEYS, PAGE_PAUSED_MORE_KEYS, PAGE_PLAY_AGAIN_HINT};
+    case ControlWords::TOUCH:
+      return {TOUCH_PAUSED_KEYS, TOUCH_PAUSED_MORE_KEYS, TOUCH_PLAY_AGAIN_HINT};
+    case ControlWords::KEYBOARD:
+      break;
+  }
+  return {PAUSED_KEYS, PAUSED_MORE_KEYS, PLAY_AGAIN_HINT};
+}
+
 }  // namespace
 
 PlaySession::PlaySession(const SessionChoices& choices)
-    : auto_pause_(choices.auto_pause), volume_(std::clamp(choices.volume, 0, FULL_VOLUME)) {}
+    : auto_pause_(choices.auto_pause),
+      volume_(std::clamp(choices.volume, 0, FULL_VOLUME)),
+      words_(choices.words) {}
 
 void PlaySession::begin(runtime::Runtime& rt) {
   rt.set_master_volume(volume_, muted_);
@@ -143,13 +164,14 @@ void PlaySession::step_sound(const KeySet& pressed, runtime::Runtime& rt) {
 
 runtime::Overlay PlaySession::wanted_overlay() const {
   runtime::Overlay overlay;
+  const SessionTexts texts = texts_in(words_);
   if (paused_) {
     overlay.dimmed = true;
     overlay.title = PAUSED_TITLE;
-    overlay.keys_line = PAUSED_KEYS;
-    overlay.keys_line2 = PAUSED_MORE_KEYS;
+    overlay.keys_line = texts.paused_keys;
+    overlay.keys_line2 = texts.paused_more_keys;
   } else if (hint_shown()) {
-    overlay.hint = PLAY_AGAIN_HINT;
+    overlay.hint = texts.play_again_hint;
   }
   if (level_shown_ms_ > 0) {
     overlay.level = volume_;

@@ -41,10 +41,27 @@ constexpr char PAUSED_TITLE[] = "PAUSED";
 constexpr char PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: quit";
 constexpr char PAUSED_MORE_KEYS[] = "- +: sound \u00b7 M: mute \u00b7 F11: full screen";
 constexpr char PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 Esc: quit";
+// The same in a browser tab: Escape ends the run (the page offers another) and the page's own
+// button switches to full screen.
+constexpr char PAGE_PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: end the run";
+constexpr char PAGE_PAUSED_MORE_KEYS[] = "- +: sound \u00b7 M: mute";
+constexpr char PAGE_PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 Esc: end the run";
+// On a touch screen: the page's buttons of those names.
+constexpr char TOUCH_PAUSED_KEYS[] = "Tap Resume to play on, or Play again";
+constexpr char TOUCH_PAUSED_MORE_KEYS[] = "";
+constexpr char TOUCH_PLAY_AGAIN_HINT[] = "Tap Play again";
+
+// Which controls the texts over the picture name: the ones the player has at hand.
+enum class ControlWords {
+  KEYBOARD,       // the game's keys in its own window
+  PAGE_KEYBOARD,  // the keys in a browser tab
+  TOUCH,          // the page's touch buttons
+};
 
 struct SessionChoices {
   bool auto_pause = true;    // pause when the window loses the input focus
   int volume = FULL_VOLUME;  // the sound level at start, percent
+  ControlWords words = ControlWords::KEYBOARD;
 };
 
 class PlaySession {
@@ -65,6 +82,8 @@ class PlaySession {
   void pause(runtime::Runtime& rt);
   // Resumes from outside the keys (the page's resume control), as P would.
   void resume(runtime::Runtime& rt);
+  // The controls the texts name from the next step on (the page: touch or keys, as last used).
+  void set_words(ControlWords words) { words_ = words; }
 
   bool paused() const { return paused_; }
   int volume() const { return volume_; }
@@ -80,6 +99,7 @@ class PlaySession {
 
   bool auto_pause_;
   int volume_;
+  ControlWords words_;
   bool muted_ = false;
   bool paused_ = false;
   bool had_focus_ = false;

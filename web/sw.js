@@ -16,7 +16,7 @@ self.addEventListener('install', (event) => {
     cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })))));
 });
 
-// A page that has all its files in asks a newer worker to take over (see page.js).
+// A page that has all its files in asks a newer worker to take over (see offline.js).
 self.addEventListener('message', (event) => {
   if (event.data === 'take-over') self.skipWaiting();
 });

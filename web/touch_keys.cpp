@@ -13,6 +13,7 @@ runtime::KeySet keys_from_touch(int held) {
   keys[runtime::SCAN_D] = (held & TOUCH_RIGHT) != 0;
   keys[runtime::SCAN_SPACE] = (held & TOUCH_FIRE) != 0;
   keys[runtime::SCAN_E] = (held & TOUCH_BOMB) != 0;
+  keys[runtime::SCAN_ENTER] = (held & TOUCH_PLAY_AGAIN) != 0;
   return keys;
 }
 

@@ -62,7 +62,7 @@ struct PageRun {
 
   // The page pauses by itself (page.js): its own focus and visibility, which the canvas's
   // window never sees while the tab is hidden.
-  shell::PlaySession session{{.auto_pause = false}};
+  shell::PlaySession session{{.auto_pause = false, .words = shell::ControlWords::PAGE_KEYBOARD}};
   uint32_t seed = 0;
   bool seed_given = false;  // ?seed= in the address: every new run's seed follows from it
   bool first_run = true;    // the page times the start of the first run only
@@ -414,6 +414,12 @@ EMSCRIPTEN_KEEPALIVE void torvane_free(PageRun* run) {
   if (run->running) emscripten_cancel_main_loop();
   run->rt.shutdown_runtime();  // a run prepared but never played has its runtime up too
   delete run;
+}
+
+// The texts over the picture name the page's touch buttons (touch 1) or the keys (0).
+EMSCRIPTEN_KEEPALIVE void torvane_set_touch_words(PageRun* run, int touch) {
+  if (!run) return;
+  run->session.set_words(touch ? shell::ControlWords::TOUCH : shell::ControlWords::PAGE_KEYBOARD);
 }
 
 }  // extern "C"

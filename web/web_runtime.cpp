@@ -6,6 +6,9 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string_view>
+
+#include "runtime/overlay.h"
 
 namespace web {
 
@@ -39,6 +42,22 @@ int WebRuntime::message_box(const std::string& title, const std::string& text, i
 }
 
 int WebRuntime::wait_window_event(int /*ms*/) { return window_event(); }
+
+void WebRuntime::set_overlay(const runtime::Overlay& overlay) {
+  SdlRuntime::set_overlay(overlay);
+  const auto length = [](std::string_view text) { return static_cast<int>(text.size()); };
+  // clang-format off
+  EM_ASM({
+    if (Module.torvaneOverlay) {
+      Module.torvaneOverlay([UTF8ToString($0, $1), UTF8ToString($2, $3), UTF8ToString($4, $5),
+                             UTF8ToString($6, $7)].filter((text) => text.length > 0));
+    }
+  }, overlay.title.data(), length(overlay.title),
+     overlay.keys_line.data(), length(overlay.keys_line),
+     overlay.keys_line2.data(), length(overlay.keys_line2),
+     overlay.hint.data(), length(overlay.hint));
+  // clang-format on
+}
 
 // The touch controls are the page's own, so they hold their keys whatever has the keyboard focus.
 // While a replay is watched, only the watcher's keys of these come through

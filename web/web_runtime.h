@@ -23,6 +23,8 @@ class WebRuntime : public runtime::SdlRuntime {
   int message_box(const std::string& title, const std::string& text, int style) override;
   // The browser delivers events only between animation frames: a wait could never end sooner.
   int wait_window_event(int ms) override;
+  // What is shown over the picture, and the page told its texts (for anyone looking inside).
+  void set_overlay(const runtime::Overlay& overlay) override;
 
   // The keys the page's touch controls hold from now on (a mask of TOUCH_* bits).
   void set_touch_keys(int held) { touch_keys_ = keys_from_touch(held); }

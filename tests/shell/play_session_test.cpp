@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "runtime/headless_runtime.h"
@@ -214,6 +215,72 @@ TEST_F(PlaySessionTest, TheHintComesAFewSecondsAfterTheShipIsLostAndGoesWithTheN
   shell::build_new_game_tables(*game);
   session.run_started(rt);
   EXPECT_TRUE(rt.overlay().empty());
+}
+
+// The pause screen and the hint name the controls at hand: the game's keys in its window, the
+// page's keys in a browser tab (no quitting, no F11), the page's buttons on a touch screen.
+TEST(SessionWords, ThePauseScreenAndTheHintNameTheControlsAtHand) {
+  struct Case {
+    shell::ControlWords words;
+    std::string_view keys_line, keys_line2, hint;
+    std::vector<std::string_view> never;
+  };
+  const Case cases[] = {
+      {shell::ControlWords::KEYBOARD,
+       shell::PAUSED_KEYS,
+       shell::PAUSED_MORE_KEYS,
+       shell::PLAY_AGAIN_HINT,
+       {}},
+      {shell::ControlWords::PAGE_KEYBOARD,
+       shell::PAGE_PAUSED_KEYS,
+       shell::PAGE_PAUSED_MORE_KEYS,
+       shell::PAGE_PLAY_AGAIN_HINT,
+       {"Esc: quit", "F11"}},
+      {shell::ControlWords::TOUCH,
+       shell::TOUCH_PAUSED_KEYS,
+       shell::TOUCH_PAUSED_MORE_KEYS,
+       shell::TOUCH_PLAY_AGAIN_HINT,
+       {"Esc", "F11", "Enter", "P:", "M:"}},
+  };
+  for (const Case& c : cases) {
+    const auto game = std::make_unique<world::Game>();
+    shell::build_new_game_tables(*game);
+    runtime::HeadlessRuntime rt;
+    PlaySession session{{.words = c.words}};
+    const auto step = [&](std::initializer_list<int> held) {
+      rt.set_scripted_keys(keys(held));
+      return session.step(*game, rt);
+    };
+    step({runtime::SCAN_P});
+    step({});
+    const runtime::Overlay paused = rt.overlay();
+    step({runtime::SCAN_P});
+    game->entity_table[world::PLAYER_SLOT].kind = world::KIND_FREE;
+    for (int i = 0; i < shell::HINT_DELAY_PASSES; ++i) step({});
+    const std::string_view hint = rt.overlay().hint;
+    EXPECT_EQ(paused.keys_line, c.keys_line);
+    EXPECT_EQ(paused.keys_line2, c.keys_line2);
+    EXPECT_EQ(hint, c.hint);
+    for (const std::string_view shown : {paused.keys_line, paused.keys_line2, hint}) {
+      for (const std::string_view word : c.never) {
+        EXPECT_EQ(shown.find(word), std::string_view::npos) << "\"" << shown << "\" names " << word;
+      }
+    }
+  }
+}
+
+// The page switches the words as the player goes from keys to touch: the hint shown changes at
+// the next step.
+TEST_F(PlaySessionTest, TheWordsShownFollowTheControlsInUse) {
+  lose_ship();
+  for (int i = 0; i < shell::HINT_DELAY_PASSES; ++i) step();
+  EXPECT_EQ(rt.overlay().hint, shell::PLAY_AGAIN_HINT);
+  session.set_words(shell::ControlWords::TOUCH);
+  step();
+  EXPECT_EQ(rt.overlay().hint, shell::TOUCH_PLAY_AGAIN_HINT);
+  session.set_words(shell::ControlWords::PAGE_KEYBOARD);
+  step();
+  EXPECT_EQ(rt.overlay().hint, shell::PAGE_PLAY_AGAIN_HINT);
 }
 
 TEST(NextRunSeed, AGivenSeedLeadsToAFixedSequence) {

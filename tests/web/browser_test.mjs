@@ -6,15 +6,18 @@
 //   picture scaled by a whole factor, a click starts the game, D moves the ship right, Space
 //   fires, the loop runs at 60 passes a second, the canvas shows the HUD, the sound control
 //   silences the game and its choice outlives a reload, full screen comes and goes, Escape ends
-//   the run and the page offers another;
+//   the run and the page offers another, whose run plays through the same audio context;
 // - on a phone (landscape and portrait, touch, three device pixels per CSS pixel): the picture
 //   fills the height in landscape and the width in portrait, the touch controls appear at the
 //   first touch, the stick held right moves the ship right, Fire held fires while a second
-//   finger steers, Bomb drops a bomb, and a key hides the controls again;
+//   finger steers, Bomb drops a bomb, and a key hides the controls again; the pause screen and
+//   the play-again hint name the touch buttons (no key), and Play again, a touch target, begins
+//   a new run from the pause and once the ship is lost;
 // - pause and play again: P pauses (the passes stand still, the sound stops, the picture dims)
 //   and resumes, so does the resume control; a tab put behind another pauses and stays paused
 //   until the player resumes; M mutes; Enter does nothing in play and, once the ship is lost,
-//   begins a new run without reloading;
+//   begins a new run without reloading; the texts over the picture name the keys of a browser
+//   tab (no "Esc: quit", no F11);
 // - the touch controls' pause pauses, and the sound with it;
 // - replays: a run played in the page (two runs with play again; one steered by touch), saved
 //   with "Save replay" from the pause, verifies in the native game and in its Node.js twin; a
@@ -50,7 +53,7 @@ const KIND_PROJECTILE = 3;
 const LIFE_BAR_ROW = 5;
 const LIFE_BAR_FIRST_COLUMN = 4;
 const BAR_RED = [255, 0, 0];
-const TOUCH_RIGHT = 8;  // page.js's bits for the keys the touch controls hold
+const TOUCH_RIGHT = 8;  // touch.js's bits for the keys the touch controls hold
 const TOUCH_FIRE = 16;
 
 const WATCH_SEED = 4242;
@@ -276,8 +279,16 @@ async function desktop(browser, address) {
   await page.setViewport(DESKTOP);
   const errors = [];
   watch(page, errors);
-  // The progress bar's values as the page shows them, from the very first.
+  // The progress bar's values as the page shows them, from the very first; every audio context
+  // the page makes.
   await page.evaluateOnNewDocument(() => {
+    window.audioContexts = [];
+    window.AudioContext = class extends window.AudioContext {
+      constructor(...options) {
+        super(...options);
+        window.audioContexts.push(this);
+      }
+    };
     window.progressSeen = [];
     document.addEventListener('DOMContentLoaded', () => {
       const bar = document.getElementById('progress');
@@ -381,6 +392,9 @@ async function desktop(browser, address) {
   await page.click('#start');
   await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
   check(true, 'a second run starts');
+  const contexts = await page.evaluate(() => window.audioContexts.map((c) => c.state));
+  check(contexts.length === 1 && contexts[0] === 'running',
+    `one sound output serves both prepared runs (audio contexts: ${contexts.join(' ') || 'none'})`);
   const again = await page.evaluate(() => window.torvanePage.timings());
   console.log(`figures: play again, click to first pass ${(again.firstPass - again.click).toFixed(1)} ms`);
 
@@ -409,6 +423,21 @@ async function passesOver(page, ms) {
   return [before, await page.evaluate(() => window.torvanePage.passes())];
 }
 
+// The lines of text the game shows over the picture now, as the page is told them.
+async function overlayLines(page) {
+  return page.evaluate(() => window.torvanePage.overlay());
+}
+
+// Words that fit a browser tab: nothing quits the browser's tab, F11 is the browser's own.
+function tabWords(lines) {
+  return lines.every((line) => !line.includes('Esc: quit') && !line.includes('F11'));
+}
+
+// Words that fit a touch screen: no key at all.
+function touchWords(lines) {
+  return lines.every((line) => !/Esc|F11|Enter|P:|M:/.test(line));
+}
+
 async function waitPaused(page, paused) {
   return page.waitForFunction((paused) => window.torvanePage.paused() === paused,
     { timeout: 5000 }, paused).then(() => true, () => false);
@@ -430,6 +459,11 @@ async function pauseAndPlayAgain(browser, address) {
 
   await tap(page, 'p');
   check(await waitPaused(page, true), 'P pauses');
+  const pauseLines = await overlayLines(page);
+  check(pauseLines.includes('PAUSED') && pauseLines.some((line) => line.includes('Esc: end the run')) &&
+    tabWords(pauseLines),
+  `the pause screen names the keys of a browser tab ("${pauseLines.join(' / ')}")`);
+  check(!(await box(page, '#play-again')).shown, 'no touch Play again for a keyboard player');
   let [before, after] = await passesOver(page, 600);
   check(before === after, `no pass runs while paused (passes ${before} -> ${after})`);
   check((await box(page, '#resume')).shown, 'the resume control shows while paused');
@@ -487,6 +521,9 @@ async function pauseAndPlayAgain(browser, address) {
   check((await box(page, '#save')).shown, 'once the ship is lost, "Save replay" is offered');
   await sleep(3500);  // the hint comes three seconds after
   await screenshot(page, 'play-again-hint.png');
+  const hint = await overlayLines(page);
+  check(hint.some((line) => line.includes('Enter: play again')) && tabWords(hint),
+    `the hint names the keys of a browser tab ("${hint.join(' / ')}")`);
   await tap(page, 'Enter');
   const again = await page.waitForFunction(
     (slot, lostAt) => window.torvanePage.passes() < lostAt &&
@@ -642,6 +679,7 @@ async function phone(browser, address, layout) {
   const resume = await box(page, '#resume');
   await fingers.tap(resume.cx, resume.cy);
   check(await waitPaused(page, false), what('a touch on the resume control resumes'));
+  if (layout.name === 'landscape') await playAgainByTouch(page, fingers, inside);
 
   // A key hands the game back to the keyboard.
   await page.keyboard.press('d');
@@ -649,6 +687,57 @@ async function phone(browser, address, layout) {
 
   check(errors.length === 0, what(`no console error (${errors.join(' | ') || 'none'})`));
   return page;
+}
+
+// On a touch screen the texts over the picture name the touch buttons, and each has its target:
+// Resume and Play again from the pause, Play again once the ship is lost.
+async function playAgainByTouch(page, fingers, inside) {
+  const what = (text) => `landscape: ${text}`;
+  const passes = () => page.evaluate(() => window.torvanePage.passes());
+  const newRun = (lostAt) => page.waitForFunction(
+    (slot, lostAt) => window.torvanePage.passes() < lostAt &&
+      window.torvanePage.state().entities[slot][0] !== 0 && !window.torvanePage.paused(),
+    { timeout: 5000 }, PLAYER_SLOT, lostAt).then(() => true, () => false);
+  check(!(await box(page, '#play-again')).shown, what('no Play again while the ship flies'));
+
+  const pause = await box(page, '#touch-pause');
+  await fingers.tap(pause.cx, pause.cy);
+  check(await waitPaused(page, true), what('the pause control pauses once more'));
+  const pauseLines = await overlayLines(page);
+  check(pauseLines.includes('PAUSED') && touchWords(pauseLines) &&
+    pauseLines.some((line) => line.includes('Resume') && line.includes('Play again')),
+  what(`the pause screen names the touch buttons, no key ("${pauseLines.join(' / ')}")`));
+  const resumeText = await page.evaluate(() => document.getElementById('resume').innerText.trim());
+  check(resumeText === 'Resume', what(`the resume control says its name ("${resumeText}")`));
+  const fromPause = await box(page, '#play-again');
+  const others = [];
+  for (const selector of ['#resume', '#save', '#open', '#mute', '#fire', '#bomb', '#stick']) {
+    const other = await box(page, selector);
+    if (other.shown) others.push([selector, other]);
+  }
+  const overlapped = others.filter(([, o]) => o.x < fromPause.x + fromPause.width &&
+    fromPause.x < o.x + o.width && o.y < fromPause.y + fromPause.height &&
+    fromPause.y < o.y + o.height).map(([selector]) => selector);
+  check(fromPause.shown && inside(fromPause) && overlapped.length === 0,
+    what(`Play again is on the screen while paused, clear of the other controls (${overlapped.join(' ') || 'none in the way'})`));
+  const pausedAt = await passes();
+  await fingers.tap(fromPause.cx, fromPause.cy);
+  check(await newRun(pausedAt), what(`a touch on Play again in the pause begins a new run (from pass ${pausedAt})`));
+
+  // Flown by nobody, the ship is destroyed within about a minute on this course.
+  await page.waitForFunction((slot) => window.torvanePage.state().entities[slot][0] === 0,
+    { timeout: 150000, polling: 500 }, PLAYER_SLOT);
+  const lostAt = await passes();
+  const lost = await box(page, '#play-again');
+  check(lost.shown && inside(lost), what(`once the ship is lost Play again is on the screen (pass ${lostAt})`));
+  await page.waitForFunction(() => window.torvanePage.overlay().length > 0, { timeout: 10000 });
+  const hint = await overlayLines(page);
+  check(touchWords(hint) && hint.some((line) => line.includes('Play again')),
+    what(`the hint names the touch button, no key ("${hint.join(' / ')}")`));
+  await screenshot(page, 'phone-landscape-play-again.png');
+  await fingers.tap(lost.cx, lost.cy);
+  check(await newRun(lostAt), what('a touch on Play again once the ship is lost begins a new run with the ship'));
+  check(!(await box(page, '#play-again')).shown, what('and Play again goes with the lost ship'));
 }
 
 // The page's state JSON and the native dump, compared as values.
@@ -689,6 +778,15 @@ async function watchReplays(browser, address) {
   const errors = [];
   watch(page, errors);
   const fingers = new Fingers(await page.target().createCDPSession());
+  // Everything the page says under the picture, however briefly.
+  await page.evaluateOnNewDocument(() => {
+    window.statusSeen = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const status = document.getElementById('status');
+      new MutationObserver(() => window.statusSeen.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+  });
 
   const recorded = resolve(workFolder, 'native.replay');
   const nativeState = resolve(workFolder, 'native-state.json');
@@ -746,8 +844,14 @@ async function watchReplays(browser, address) {
   await waitForOffer(page, 'Click to play');
   check(true, 'then the page offers a run of the player\'s own');
 
+  await fingers.tap(canvas.x + 20, canvas.y + canvas.height - 20);  // touch once more, after P
   await dropReplay(page, tampered);
+  // The page reads the file before it watches it; the last watching's end is still there.
+  await page.waitForFunction(() => window.torvanePage.watching(), { timeout: 5000 });
   const desync = await watchEnded(page, 30000);
+  const notes = await page.evaluate(() => window.statusSeen.filter((t) => t.startsWith('Watching')));
+  check(notes.length === 2 && /\bP\b.*Esc/.test(notes[0]) && !/\bP\b|Esc/.test(notes[1]),
+    `the note of a replay watched names its keys, after a touch the touch controls ("${notes.join('" then "')}")`);
   check(desync.text.startsWith(
     `This replay does not match this game: it went its own way at pass ${TAMPERED_CHECK}`),
   `a tampered replay dropped on the page says so ("${desync.text}")`);
@@ -810,6 +914,14 @@ async function offline(page, server, address) {
   check(true, 'offline, a second visit loads and plays');
   const cached = await page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith('torvane-')));
   check(cached.length === 1, `one cache of the site, named by its content (${cached.join(' ')})`);
+  // Every file of the site is kept, the page's modules among them.
+  const kept = await page.evaluate(async (name) => (await (await caches.open(name)).keys())
+    .map((request) => new URL(request.url).pathname.slice(1)), cached[0]);
+  const siteFiles = readdirSync(siteFolder).filter((n) => statSync(join(siteFolder, n)).isFile() &&
+    n !== 'sw.js');
+  const missing = siteFiles.filter((n) => !kept.includes(n));
+  check(missing.length === 0 && siteFiles.includes('touch.js'),
+    `the cache holds every file of the site (${missing.join(' ') || 'none missing'})`);
 }
 
 const server = await serve(siteFolder, 0);

@@ -40,7 +40,8 @@ TEST(TouchKeys, EachControlHoldsItsKey) {
       {"down and left with a bomb",
        web::TOUCH_DOWN | web::TOUCH_LEFT | web::TOUCH_BOMB,
        {runtime::SCAN_S, runtime::SCAN_A, runtime::SCAN_E}},
-      {"bits beyond the controls", 64 | 128 | 1024 | web::TOUCH_FIRE, {runtime::SCAN_SPACE}},
+      {"Play again", web::TOUCH_PLAY_AGAIN, {runtime::SCAN_ENTER}},
+      {"bits beyond the controls", 128 | 256 | 1024 | web::TOUCH_FIRE, {runtime::SCAN_SPACE}},
   };
   for (const TouchCase& c : cases) {
     EXPECT_EQ(web::keys_from_touch(c.held), keys_of(c.keys)) << c.name;

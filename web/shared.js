@@ -1,0 +1,54 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
+// What the page's parts share: the page's elements, the state of the run it shows, and the
+// line under the picture where it speaks to the player.
+
+export const elements = {
+  canvas: document.getElementById('canvas'),
+  startButton: document.getElementById('start'),
+  status: document.getElementById('status'),
+  controls: document.getElementById('controls'),
+  loading: document.getElementById('loading'),
+  progress: document.getElementById('progress'),
+  progressDone: document.getElementById('progress-done'),
+  loadingText: document.getElementById('loading-text'),
+  muteButton: document.getElementById('mute'),
+  fullscreenButton: document.getElementById('fullscreen'),
+  touchControls: document.getElementById('touch'),
+  stickZone: document.getElementById('stick-zone'),
+  stickBase: document.getElementById('stick'),
+  stickKnob: document.getElementById('stick-knob'),
+  fireButton: document.getElementById('fire'),
+  bombButton: document.getElementById('bomb'),
+  resumeButton: document.getElementById('resume'),
+  saveButton: document.getElementById('save'),
+  openButton: document.getElementById('open'),
+  replayFile: document.getElementById('replay-file'),
+  touchPause: document.getElementById('touch-pause'),
+  playAgainButton: document.getElementById('play-again'),
+};
+
+export const page = {
+  run: 0,                // the game's run, prepared or playing, until the next one replaces it
+  playing: false,        // its frame loop runs
+  paused: false,         // the game is paused (the game says so: P, or the page's pause)
+  touchMode: false,      // the touch controls are shown
+  touchHeld: 0,          // the TOUCH_ bits the controls hold now
+  timings: { ready: null, click: null, firstPass: null },  // ms on the page's clock
+  watching: false,       // the run shows a replay
+  startingWatch: false,  // torvane_watch is being called: what it says is a refusal
+  shipLost: false,       // the ship of the run played is lost
+  lastRecording: null,   // the recording of the last run that ended, as bytes
+  lastWatch: null,       // { text, state } of the last watching that ended
+  overlay: [],           // the lines of text the game shows over the picture now
+};
+
+export function say(text) {
+  elements.status.textContent = text;
+}
+
+export function seedFromAddress() {
+  const seed = new URLSearchParams(window.location.search).get('seed');
+  return seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : -1;
+}
