@@ -24,10 +24,16 @@ class HeadlessRuntime : public SoftwareRuntime {
   Handle window_handle(int number) override { return number + 1; }
   int open_windowed_screen(Handle, int, int, int w, int h) override;
   int open_fullscreen(int w, int h, int, const std::string&, bool) override;
-  // Nothing to show and no wait; the music moves on by one frame of time.
+  // Nothing to show and no wait; the music and the clock move on by one frame of time.
   void flip_buffers() override;
 
-  int wait_window_event(int) override { return 0; }
+  // No event ever comes: the whole wait passes, on the runtime's own clock.
+  int wait_window_event(int ms) override {
+    clock_ms_ += ms;
+    return 0;
+  }
+  // A clock of its own, moved only by the waits and the flips, so that a run repeats exactly.
+  int64_t clock_ms() override { return clock_ms_; }
   int window_event() override { return 0; }
 
   // The play session's comforts, with nothing to show or hear: each is kept, for tests to see.
@@ -49,6 +55,7 @@ class HeadlessRuntime : public SoftwareRuntime {
   int presented_again_ = 0;
   bool fullscreen_shown_ = false;
   bool input_focus_ = true;
+  int64_t clock_ms_ = 0;
 };
 
 }  // namespace runtime

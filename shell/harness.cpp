@@ -5,6 +5,7 @@
 #include "shell/harness.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "shell/frame_loop.h"
+#include "shell/key_names.h"
 #include "shell/version.h"
 #include "world/entity_fields.h"
 
@@ -27,17 +29,21 @@ struct NamedKey {
   int code;
 };
 // The rules' keys first (a recording names only these and codes), then the play session's.
-constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},         {"A", runtime::SCAN_A},
-                                   {"S", runtime::SCAN_S},         {"D", runtime::SCAN_D},
-                                   {"E", runtime::SCAN_E},         {"SPACE", runtime::SCAN_SPACE},
+constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},          {"A", runtime::SCAN_A},
+                                   {"S", runtime::SCAN_S},          {"D", runtime::SCAN_D},
+                                   {"E", runtime::SCAN_E},          {"SPACE", runtime::SCAN_SPACE},
                                    {"ESCAPE", runtime::SCAN_ESCAPE}};
-constexpr NamedKey SESSION_KEY_NAMES[] = {
-    {"P", runtime::SCAN_P},          {"ENTER", runtime::SCAN_ENTER},
-    {"M", runtime::SCAN_M},          {"MINUS", runtime::SCAN_MINUS},
-    {"PLUS", runtime::SCAN_EQUALS},  {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
-    {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS}, {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
-    {"F11", runtime::SCAN_F11},      {"ALT", runtime::SCAN_LEFT_ALT},
-    {"START", runtime::SCAN_PAD_START}};
+constexpr NamedKey SESSION_KEY_NAMES[] = {{"P", runtime::SCAN_P},
+                                          {"ENTER", runtime::SCAN_ENTER},
+                                          {"M", runtime::SCAN_M},
+                                          {"MINUS", runtime::SCAN_MINUS},
+                                          {"PLUS", runtime::SCAN_EQUALS},
+                                          {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
+                                          {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS},
+                                          {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
+                                          {"F11", runtime::SCAN_F11},
+                                          {"ALT", runtime::SCAN_LEFT_ALT},
+                                          {"START", runtime::SCAN_PAD_START}};
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -47,9 +53,13 @@ std::string upper(std::string text) {
 constexpr char KNOWN_KEYS[] =
     "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, or "
     "1..255";
+constexpr char EVERY_KEY_NAMED[] =
+    "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, any "
+    "other key by its name (J, UP, F1, PAD_A...), or 1..255";
 
-// A key of a script line: a name or a scan code 1..255; -1 when it is neither.
-int key_code(const std::string& word) {
+// A key of a script line: a name or a scan code 1..255; -1 when it is neither. Only the
+// player's scripts name every key (a replay names the rules' keys and the session's).
+int key_code(const std::string& word, bool every_key_named) {
   const std::string name = upper(word);
   for (const NamedKey& key : NAMED_KEYS) {
     if (name == key.name) return key.code;
@@ -57,10 +67,11 @@ int key_code(const std::string& word) {
   for (const NamedKey& key : SESSION_KEY_NAMES) {
     if (name == key.name) return key.code;
   }
-  if (word.empty() || word.size() > 3) return -1;
-  for (char c : word) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
-  }
+  const bool digits = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+  if (!digits) return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
+  if (word.size() > 3) return -1;
   const int code = std::stoi(word);
   return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
 }
@@ -143,8 +154,8 @@ void put_array(std::string& out, const Array& values) {
 int parse_command_line(int argc, char** argv, Options& options) {
   CLI::App app{"Torvane 2022: a horizontally scrolling shoot-'em-up.", "torvane"};
   app.set_version_flag("--version", VERSION_TEXT);
-  auto* windowed = app.add_flag("--windowed", options.windowed,
-                                "Skip the display question: play in a window");
+  auto* windowed =
+      app.add_flag("--windowed", options.windowed, "Skip the display question: play in a window");
   auto* fullscreen = app.add_flag("--fullscreen", options.fullscreen,
                                   "Skip the display question: play full screen");
   auto* headless = app.add_flag("--headless", options.headless,
@@ -174,8 +185,10 @@ int parse_command_line(int argc, char** argv, Options& options) {
   verify->excludes(replay)->excludes(record);
   app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
       ->check(CLI::ExistingDirectory);
-  app.add_option("--scale", options.scale, "Window picture scaled by a whole number 1..8")
-      ->check(CLI::Range(1, MAX_WINDOW_SCALE));
+  auto* scale =
+      app.add_option("--scale", options.scale,
+                     "Window picture scaled by a whole number 1..8 (lowered to fit the desktop)")
+          ->check(CLI::Range(1, MAX_WINDOW_SCALE));
   app.add_flag("--desktop-fullscreen", options.desktop_fullscreen,
                "Skip the display question: full screen at the desktop's resolution")
       ->excludes(windowed)
@@ -183,9 +196,19 @@ int parse_command_line(int argc, char** argv, Options& options) {
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   app.add_flag("--no-auto-pause", options.no_auto_pause,
                "Keep playing when the window loses the input focus (P still pauses)");
-  app.add_option("--volume", options.volume,
-                 "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
-      ->check(CLI::Range(0, 100));
+  auto* volume =
+      app.add_option("--volume", options.volume,
+                     "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
+          ->check(CLI::Range(0, 100));
+  app.add_flag("--no-user-files", options.no_user_files,
+               "Read and write nothing of the player's: no settings.conf (headless runs, "
+               "verification and tests never do)");
+  app.footer(
+      "Settings: P (or the pad's Start) pauses and opens the menu: Controls (keys and pad "
+      "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
+      "(window scale, full screen, pause when the window is left, what to do at start). They "
+      "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
+      "option given here wins for the run and is not written. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -200,7 +223,30 @@ int parse_command_line(int argc, char** argv, Options& options) {
     std::cerr << "torvane: " << message << "\n";
     return EXIT_USAGE;
   }
+  options.scale_given = scale->count() > 0;
+  options.volume_given = volume->count() > 0;
   return -1;
+}
+
+bool uses_user_files(const Options& options) {
+  return !options.no_user_files && !options.headless && options.verify_replay.empty();
+}
+
+void take_settings(const Settings& settings, Options& options) {
+  if (!options.scale_given) options.scale = settings.scale;
+  if (!options.volume_given) options.volume = settings.volume;
+  if (!options.no_auto_pause) options.no_auto_pause = !settings.auto_pause;
+  if (options.windowed || options.fullscreen || options.desktop_fullscreen) return;
+  options.windowed = settings.start == StartMode::WINDOW;
+  options.desktop_fullscreen = settings.start == StartMode::FULL_SCREEN;
+}
+
+Settings run_settings(const Settings& settings, const Options& options) {
+  Settings run = settings;
+  run.scale = options.scale;
+  run.volume = options.volume;
+  run.auto_pause = !options.no_auto_pause;
+  return run;
 }
 
 int display_answer(const Options& options) {
@@ -224,10 +270,11 @@ bool read_script_text(const std::string& path, std::string& text, std::string& e
 
 bool InputScript::load(const std::string& path, std::string& error) {
   std::string text;
-  return read_script_text(path, text, error) && parse(text, path, error);
+  return read_script_text(path, text, error) && parse(text, path, error, true);
 }
 
-bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+bool InputScript::parse(const std::string& text, const std::string& name, std::string& error,
+                        bool every_key_named) {
   std::istringstream in(text);
   std::string line;
   uint64_t last_pass = 0;
@@ -241,12 +288,16 @@ bool InputScript::parse(const std::string& text, const std::string& name, std::s
     std::string word;
     if (!(words >> word)) continue;  // blank
     ScriptLine entry{};
-    if (!parse_pass(word, entry.pass)) return fail("'" + word + "' is not a pass number (1 or more)");
-    if (entry.pass <= last_pass) return fail("pass " + word + " does not come after pass " +
-                                             std::to_string(last_pass));
+    if (!parse_pass(word, entry.pass))
+      return fail("'" + word + "' is not a pass number (1 or more)");
+    if (entry.pass <= last_pass)
+      return fail("pass " + word + " does not come after pass " + std::to_string(last_pass));
     while (words >> word) {
-      const int code = key_code(word);
-      if (code < 0) return fail("unknown key '" + word + "' (" + KNOWN_KEYS + ")");
+      const int code = key_code(word, every_key_named);
+      if (code < 0) {
+        return fail("unknown key '" + word + "' (" +
+                    (every_key_named ? EVERY_KEY_NAMED : KNOWN_KEYS) + ")");
+      }
       entry.keys.set(static_cast<size_t>(code));
     }
     last_pass = entry.pass;

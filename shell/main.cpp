@@ -172,6 +172,12 @@ int main(int argc, char** argv) {
   Options options;
   if (const int code = shell::parse_command_line(argc, argv, options); code >= 0) return code;
   if (!shell::enter_data_folder(options, argv[0])) return shell::EXIT_USAGE;
+  std::optional<shell::SettingsStore> settings;  // the player's, when the run may use them
+  if (const std::string folder = shell::settings_folder();
+      shell::uses_user_files(options) && !folder.empty()) {
+    settings.emplace(folder + "/" + shell::SETTINGS_FILE, std::cerr);
+    shell::take_settings(settings->file_settings(), options);
+  }
   if (!options.verify_replay.empty()) {
     return shell::verify_replay(options.verify_replay, world::LEVEL_PATH, std::cout, std::cerr);
   }
@@ -233,15 +239,20 @@ int main(int argc, char** argv) {
   std::optional<shell::ReplayRecorder> recorder;
   if (files.record.is_open()) {
     recorder.emplace(files.record);
-    recorder->write_header({.seed = seed, .display_mode = started ? game->display_mode : 0,
-                            .level_hash = level_hash});
+    recorder->write_header(
+        {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   }
   const bool nothing_to_play = options.frames == 0u;  // a replay of a run that never started
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
     // A scripted run never pauses by itself: its keys, not the player's, would have to resume it.
     shell::PlaySession session(
-        {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
+        {.auto_pause = !options.no_auto_pause && !scripted,
+         .volume = options.volume,
+         .menu = options.replay.empty(),  // a watched replay's keys are the rules' already
+         .settings =
+             shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
+         .keeper = settings ? &*settings : nullptr});
     session.begin(*rt);
     completed = run_frame_loop(*game, *rt, options, session, scripted ? &script : nullptr, files,
                                recorder ? &*recorder : nullptr, seed, watched ? &*watched : nullptr)
