@@ -41,6 +41,16 @@ class HeadlessRuntime : public SoftwareRuntime {
   void present_again() override { ++presented_again_; }
   void toggle_fullscreen() override { fullscreen_shown_ = !fullscreen_shown_; }
   bool has_input_focus() override { return input_focus_; }
+  bool pointer_on_picture(int& x, int& y, bool& clicked) override {
+    x = pointer_x_, y = pointer_y_, clicked = pointer_clicked_;
+    pointer_clicked_ = false;  // a click is taken once
+    return pointer_shown_;
+  }
+  // As if the pointer moved to (x, y) of the picture, and clicked there when `clicked`.
+  void set_pointer(int x, int y, bool clicked) {
+    pointer_shown_ = true;
+    pointer_x_ = x, pointer_y_ = y, pointer_clicked_ = clicked;
+  }
   bool audio_paused() const { return audio_paused_; }
   int presented_again() const { return presented_again_; }
   bool fullscreen_shown() const { return fullscreen_shown_; }
@@ -56,6 +66,9 @@ class HeadlessRuntime : public SoftwareRuntime {
   bool fullscreen_shown_ = false;
   bool input_focus_ = true;
   int64_t clock_ms_ = 0;
+  bool pointer_shown_ = false;
+  int pointer_x_ = 0, pointer_y_ = 0;
+  bool pointer_clicked_ = false;
 };
 
 }  // namespace runtime

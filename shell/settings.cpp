@@ -249,8 +249,9 @@ void SettingsFile::read(const std::string& path, std::ostream& errors) {
     return;
   }
   std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) bytes << file.rdbuf();
+  if (file.bad() || !std::filesystem::is_regular_file(path, ignored)) {
     errors << "torvane: " << path << ":0: cannot be read, defaults used\n";
     parse("", path, errors);
     return;
@@ -306,63 +307,89 @@ void SettingsFile::parse(std::string_view text, const std::string& path, std::os
 void SettingsFile::read_bindings(const std::vector<std::pair<const SettingField*, size_t>>& lines,
                                  const std::string& path, std::ostream& errors) {
   const Bindings defaults;
-  std::array<Binding, ACTION_COUNT> all = defaults.all();
-  std::array<size_t, ACTION_COUNT> key_line{}, pad_line{};  // 1-based, 0 = none in the file
+  std::array<Binding, ACTION_COUNT> given = defaults.all();  // what the file's lines give
+  std::array<size_t, ACTION_COUNT> key_line{}, pad_line{};   // 1-based, 0 = the default
   const auto fail = [&](size_t line, const std::string& what) {
     errors << "torvane: " << path << ":" << line << ": " << what << "; the default is used\n";
   };
   for (const auto& [f, i] : lines) {
     std::string_view key, value;
     split_line(lines_[i], key, value);
-    Binding& b = all[static_cast<size_t>(f->action)];
+    Binding read = given[static_cast<size_t>(f->action)];
     std::string why;
     const bool pad = f->name.starts_with(PAD_PREFIX);
-    if (!(pad ? parse_pad(value, b.pad, why) : parse_keys(value, b.keys, why))) {
+    if (!(pad ? parse_pad(value, read.pad, why) : parse_keys(value, read.keys, why))) {
       fail(i + 1, f->name + ": " + why);
       continue;
     }
+    given[static_cast<size_t>(f->action)] = read;
     (pad ? pad_line : key_line)[static_cast<size_t>(f->action)] = i + 1;
   }
-  // A key or button the file gives an action is taken from any action the file left as it was
-  // (the file moved it); given to two actions, the later line is the one that makes no sense.
-  KeySet given;
-  for (size_t line = 1; line <= lines_.size(); ++line) {
-    for (size_t a = 0; a < all.size(); ++a) {
-      const bool keys = key_line[a] == line, pads = pad_line[a] == line;
-      if (!keys && !pads) continue;
-      Binding& b = all[a];
-      const auto twice = [&](int code) {
-        return code != NO_KEY && given[static_cast<size_t>(code)];
-      };
-      if ((keys && (twice(b.keys[0]) || twice(b.keys[1]) || b.keys[0] == b.keys[1])) ||
-          (pads && twice(b.pad))) {
-        fail(line, std::string(keys ? KEY_PREFIX : PAD_PREFIX) +
-                       std::string(action_info(action_at(static_cast<int>(a))).name) +
-                       ": a key or button bound twice");
-        if (keys) b.keys = defaults.of(action_at(static_cast<int>(a))).keys, key_line[a] = 0;
-        if (pads) b.pad = defaults.of(action_at(static_cast<int>(a))).pad, pad_line[a] = 0;
-        continue;
+  const auto name = [](size_t a) {
+    return std::string(action_info(action_at(static_cast<int>(a))).name);
+  };
+  const auto revert = [&](size_t a, bool pad) {
+    const Binding& d = defaults.of(action_at(static_cast<int>(a)));
+    if (pad) {
+      given[a].pad = d.pad;
+      pad_line[a] = 0;
+    } else {
+      given[a].keys = d.keys;
+      key_line[a] = 0;
+    }
+  };
+  // A key or button a line gives is taken from any action the file left at its default (the
+  // file moved it), unless it is that action's only key; given twice, the later line is wrong.
+  for (int round = 0; round <= ACTION_COUNT; ++round) {
+    KeySet taken;
+    for (size_t line = 1; line <= lines_.size(); ++line) {
+      for (size_t a = 0; a < given.size(); ++a) {
+        for (const bool pad : {false, true}) {
+          if ((pad ? pad_line : key_line)[a] != line) continue;
+          const Binding& b = given[a];
+          const std::array<int, 2> codes{pad ? b.pad : b.keys[0], pad ? NO_KEY : b.keys[1]};
+          const auto twice = [&](int c) { return c != NO_KEY && taken[static_cast<size_t>(c)]; };
+          if (twice(codes[0]) || twice(codes[1]) || (codes[0] == codes[1] && codes[0] != NO_KEY)) {
+            fail(line, std::string(pad ? PAD_PREFIX : KEY_PREFIX) + name(a) +
+                           ": a key or button bound twice");
+            revert(a, pad);
+            continue;
+          }
+          for (const int c : codes) {
+            if (c != NO_KEY) taken.set(static_cast<size_t>(c));
+          }
+        }
       }
-      const std::array<int, 3> taken{keys ? b.keys[0] : NO_KEY, keys ? b.keys[1] : NO_KEY,
-                                     pads ? b.pad : NO_KEY};
-      for (const int code : taken) {
-        if (code != NO_KEY) given.set(static_cast<size_t>(code));
+    }
+    std::array<Binding, ACTION_COUNT> result = given;
+    bool settled = true;
+    for (size_t a = 0; a < result.size() && settled; ++a) {
+      for (int& k : result[a].keys) {
+        if (key_line[a] == 0 && k != NO_KEY && taken[static_cast<size_t>(k)]) k = NO_KEY;
+      }
+      if (pad_line[a] == 0 && result[a].pad != NO_KEY &&
+          taken[static_cast<size_t>(result[a].pad)]) {
+        result[a].pad = NO_KEY;
+      }
+      if (result[a].keys[0] != NO_KEY || result[a].keys[1] != NO_KEY) continue;
+      // Action a lost its only key to a line: that line is the one that makes no sense.
+      for (size_t b = 0; b < given.size() && settled; ++b) {
+        if (key_line[b] == 0) continue;
+        for (const int k : given[b].keys) {
+          if (k == NO_KEY || (k != given[a].keys[0] && k != given[a].keys[1])) continue;
+          fail(key_line[b],
+               std::string(KEY_PREFIX) + name(b) + ": takes the only key of " + name(a));
+          revert(b, false);
+          settled = false;
+          break;
+        }
       }
     }
+    if (!settled) continue;
+    if (!settings_.bindings.set_all(result)) settings_.bindings = defaults;
+    return;
   }
-  for (size_t a = 0; a < all.size(); ++a) {
-    for (int& k : all[a].keys) {
-      if (key_line[a] == 0 && k != NO_KEY && given[static_cast<size_t>(k)]) k = NO_KEY;
-    }
-    if (pad_line[a] == 0 && all[a].pad != NO_KEY && given[static_cast<size_t>(all[a].pad)]) {
-      all[a].pad = NO_KEY;
-    }
-  }
-  if (!settings_.bindings.set_all(all)) {
-    errors << "torvane: " << path << ": the bindings leave an action without a key; the default "
-           << "controls are used\n";
-    settings_.bindings = defaults;
-  }
+  settings_.bindings = defaults;
 }
 
 std::string SettingsFile::text_with(const Settings& settings) const {
