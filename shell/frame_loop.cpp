@@ -61,9 +61,9 @@ bool display_chosen(const Game& game) {
 // Opens the window or the full-screen display that the answer chose.
 void open_display(Game& game, Runtime& rt) {
   if (game.display_mode == runtime::ANSWER_YES) {
-    rt.open_game_window(
-        WINDOW_NUMBER, 0, 0, game.playfield_width, game.playfield_height, CAPTION,
-        runtime::WINDOW_SYSTEM_MENU | runtime::WINDOW_CLOSE_BOX | runtime::WINDOW_MINIMISE_BOX);
+    rt.open_game_window(WINDOW_NUMBER, 0, 0, game.playfield_width, game.playfield_height, CAPTION,
+                        runtime::WINDOW_SYSTEM_MENU | runtime::WINDOW_CLOSE_BOX |
+                            runtime::WINDOW_MINIMISE_BOX);
     rt.open_windowed_screen(rt.window_handle(WINDOW_NUMBER), 0, 0, game.playfield_width,
                             game.playfield_height);
   } else {
@@ -81,11 +81,10 @@ bool quit_requested(const Game& game, Runtime& rt) {
 bool start_up(Game& game, Runtime& rt, int display_answer) {
   rt.init_runtime();
   build_tables(game, rt);
-  game.display_mode =
-      display_answer != ASK_DISPLAY_MODE
-          ? display_answer
-          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
-                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
+  game.display_mode = display_answer != ASK_DISPLAY_MODE
+                          ? display_answer
+                          : rt.message_box(DISPLAY_QUESTION_TITLE, DISPLAY_QUESTION,
+                                           runtime::BOX_YES_NO_CANCEL | runtime::BOX_ICON_INFORMATION);
   // A stop signal before the display opens ends the game as Cancel does: nothing opens after it.
   if (!display_chosen(game) || runtime::stop_signal_received()) return false;
   // Threads only after the last box: an X11 box is shown from a forked copy of the game, and a
@@ -103,7 +102,7 @@ void build_tables(Game& game, Runtime& rt) {
   gameplay::init_scroll_counters(game);
   game.level_map = world::LevelMap{};  // zero-filled, like the cue flags
   game.sound_cue_flags = world::SoundCueFlags{};
-  world::load_level_map(game, rt);  // before the display opens: the box may report it
+  world::load_level_map(game, rt);     // before the display opens: the box may report it
   game.exhaust_counter = 0;
   game.playfield_width = world::PLAYFIELD_WIDTH;
   game.playfield_height = world::PLAYFIELD_HEIGHT;
@@ -141,16 +140,16 @@ bool run_frame_pass(Game& game, Runtime& rt) {
   }
   rt.poll_keyboard();
   if (quit_requested(game, rt)) return false;  // before any update of this pass
-  const FreeSlotIndexScope free_slots(game);   // spawns take the lowest free slot at once
+  const FreeSlotIndexScope free_slots(game);    // spawns take the lowest free slot at once
 
   if (game.entity_table[world::PLAYER_SLOT].kind != world::KIND_FREE) {
-    gameplay::update_player(game, rt);       // keys, charge, movement of every slot, clamp
-    gameplay::update_enemy_fire(game);       // aims at the ship where it moved to this pass
-    gameplay::exhaust_step(game);            // the puff leaves the clamped ship's tail
-    gameplay::scroll_step(game);             // new column enters after everything has moved
-    gameplay::update_key_latches(game, rt);  // last: the charge step saw last pass's latches
+    gameplay::update_player(game, rt);      // keys, charge, movement of every slot, clamp
+    gameplay::update_enemy_fire(game);      // aims at the ship where it moved to this pass
+    gameplay::exhaust_step(game);           // the puff leaves the clamped ship's tail
+    gameplay::scroll_step(game);            // new column enters after everything has moved
+    gameplay::update_key_latches(game, rt); // last: the charge step saw last pass's latches
   }
-  gameplay::fire_weapons(game);  // after the latches: a press fires in its own pass
+  gameplay::fire_weapons(game);             // after the latches: a press fires in its own pass
   gameplay::drop_bomb(game);
   gameplay::cull_offscreen(game);           // after the weapons: culls this pass's new shots too
   gameplay::spawn_star(game, rt);           // after culling: a new star at x = 800 survives
