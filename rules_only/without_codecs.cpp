@@ -13,6 +13,7 @@ namespace runtime {
 
 bool read_png(const std::string&, Picture&) { return false; }
 bool write_png(const std::string&, const Picture&) { return false; }
+bool png_writer_present() { return false; }
 
 struct AudioMixer::Music {};
 

@@ -131,4 +131,6 @@ bool write_png(const std::string& path, const Picture& picture) {
   return written;
 }
 
+bool png_writer_present() { return true; }
+
 }  // namespace runtime

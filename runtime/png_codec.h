@@ -18,4 +18,7 @@ bool read_png(const std::string& path, Picture& out);
 // Writes the picture as an 8-bit RGBA PNG. False when the file cannot be written.
 bool write_png(const std::string& path, const Picture& picture);
 
+// False in a build without the PNG codec (the rules alone), where write_png writes nothing.
+bool png_writer_present();
+
 }  // namespace runtime

@@ -4,7 +4,9 @@
 // The SDL2 backend: the game window or the exclusive full-screen display, presentation of the
 // shared software back buffer (what changed of it, on the window's own surface or through one
 // streaming texture), frame pacing, window events, the keyboard, the audio device that plays
-// the shared mixer, and message boxes.
+// the shared mixer, and message boxes. One file holds each job: sdl_runtime.cpp (start and
+// end), sdl_audio_device.cpp, sdl_message_box.cpp, sdl_display.cpp, sdl_present.cpp and
+// sdl_events.cpp.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -101,8 +103,8 @@ class SdlRuntime : public SoftwareRuntime {
   struct GameDisplay {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Point area{};       // its size in game pixels, before any scaling
-    bool scaled = false;    // the picture is scaled by a whole factor to fill the drawable
+    SDL_Point area{};     // its size in game pixels, before any scaling
+    bool scaled = false;  // the picture is scaled by a whole factor to fill the drawable
   };
 
   // What the audio opener leaves for the main thread to take up.
@@ -111,21 +113,25 @@ class SdlRuntime : public SoftwareRuntime {
     SDL_AudioDeviceID device = 0;  // opened paused: nothing mixes before it is taken up
   };
 
+  // The sound device (sdl_audio_device.cpp).
   static void audio_callback(void* self, Uint8* stream, int bytes);
   void start_opening_audio();
   OpenedAudio open_audio_device();
   void take_up_audio_device();
   void take_up(const OpenedAudio& opened);  // on the main thread: the device plays, or none
-  void ignore_unused_events();
+  void advance_silent_audio();
+
+  // The displays (sdl_display.cpp).
   bool open_display(GameDisplay& display, const std::string& title, SDL_Rect area, Uint32 flags,
                     const SDL_DisplayMode* mode, bool vsync);
   bool create_screen(GameDisplay& display, SDL_Rect area);
   void close_display(GameDisplay& display);
   bool display_failed(const char* what);
-  SDL_Rect picture_area() const;
-  void pump_system_messages();
+
+  // Presenting (sdl_present.cpp).
   bool screen_visible() const;
   void present();
+  const Picture& shown_picture();
   bool present_on_surface(const Picture& buffer);
   SDL_Surface* usable_window_surface();
   bool fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
@@ -135,9 +141,12 @@ class SdlRuntime : public SoftwareRuntime {
   void upload_changes(const Picture& buffer);
   static int watch_window_events(void* self, SDL_Event* event);
   bool covers_output(const SDL_Rect& area) const;
-  void advance_silent_audio();
-  const Picture& shown_picture();
+  SDL_Rect picture_area() const;
   void hold_frame();
+
+  // Events (sdl_events.cpp).
+  void ignore_unused_events();
+  void pump_system_messages();
 
   bool paced_;
   bool mute_;
@@ -157,12 +166,13 @@ class SdlRuntime : public SoftwareRuntime {
   std::atomic<bool> audio_opener_done_{false};
   OpenedAudio opened_audio_;  // written by the opener before it says done
   bool audio_paused_ = false;
-  Picture composed_;           // the back buffer with the overlay over it, when there is one
-  bool present_whole_ = false;  // TORVANE_PRESENT=full: the whole picture every frame
-  bool texture_stale_ = true;   // the texture has never held the picture
-  ChangedRects changes_;        // what the next present sends
-  Overlay shown_overlay_;       // the overlay in the texture
-  bool use_surface_ = false;    // a window: the picture goes to its own surface when it can
+  bool close_requested_ = false;    // taken while full screen reads no events: Escape from now on
+  Picture composed_;                // the back buffer with the overlay over it, when there is one
+  bool present_whole_ = false;      // TORVANE_PRESENT=full: the whole picture every frame
+  bool texture_stale_ = true;       // the texture has never held the picture
+  ChangedRects changes_;            // what the next present sends
+  Overlay shown_overlay_;           // the overlay in the texture
+  bool use_surface_ = false;        // a window: the picture goes to its own surface when it can
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was last put on
   bool surface_stale_ = true;       // the surface or the display lost the picture
   std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "runtime/png_codec.h"
 #include "shell/frame_loop.h"
 #include "shell/key_names.h"
 #include "shell/version.h"
@@ -225,6 +226,11 @@ int parse_command_line(int argc, char** argv, Options& options) {
   }
   options.scale_given = scale->count() > 0;
   options.volume_given = volume->count() > 0;
+  // Refused before anything is played or written, not found unwritable at the end.
+  if (!options.screenshot.empty() && !runtime::png_writer_present()) {
+    std::cerr << "torvane: --screenshot: this build writes no pictures\n";
+    return EXIT_USAGE;
+  }
   return -1;
 }
 

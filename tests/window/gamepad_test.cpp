@@ -49,6 +49,17 @@ TEST(PadKeys, EachControlHoldsItsKey) {
       {"stick left just past the dead zone",
        pad_with([](PadState& p) { p.stick_x = -STICK_DEAD_ZONE - 1; }),
        {SCAN_A}},
+      // Held from a quarter of the travel on, not from half of it: a third holds the key, a
+      // fifth is still rest.
+      {"stick a third of its travel right",
+       pad_with([](PadState& p) { p.stick_x = 32767 / 3; }),
+       {SCAN_D}},
+      {"stick a third of its travel up",
+       pad_with([](PadState& p) { p.stick_y = -32767 / 3; }),
+       {SCAN_W}},
+      {"stick a fifth of its travel left and down",
+       pad_with([](PadState& p) { p.stick_x = -32767 / 5, p.stick_y = 32767 / 5; }),
+       {}},
       {"stick at the dead zone's edge",
        pad_with([](PadState& p) { p.stick_x = STICK_DEAD_ZONE, p.stick_y = -STICK_DEAD_ZONE; }),
        {}},

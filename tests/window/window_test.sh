@@ -282,26 +282,62 @@ case_replay_recorded() {
   grep -q '^# display windowed$' "$work/run.replay" || fail "no window in the replay header"
   grep -Eq '^[0-9]+ D SPACE$' "$work/run.replay" || fail "D SPACE never recorded"
   grep -Eq '^[0-9]+ ESCAPE$' "$work/run.replay" || fail "Escape not recorded"
+  # The sound output (SDL's dummy driver here) is the runtime's own: the device it adds, at a
+  # pass that depends on its opener's thread, is no event of the rules.
+  ! grep -Eq '^# event [0-9]+ (4352|4353)$' "$work/run.replay" ||
+    fail "an audio device's event reached the rules: $(grep '^# event' "$work/run.replay")"
   local verified
   verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
     fail "verify: $verified"
   echo "$verified" | grep -Eq ' [0-9]+ passes verified$' || fail "verify said: $verified"
 }
 
-# Full screen: an 800 x 600 display without the pointer; only Escape ends it, with code 0.
+# Full screen on a display that has the 800 x 600 mode: an 800 x 600 display without the
+# pointer; Escape ends it, with code 0.
 case_fullscreen() {
   prepare_run_folder
-  start_x
+  start_x 800x600
   start_game --fullscreen
   local window
   window=$(await_window "$CAPTION") || exit 1
   [ "$(window_info "$window" Width)" = 800 ] || fail "display width $(window_info "$window" Width)"
   [ "$(window_info "$window" Height)" = 600 ] || fail "display height $(window_info "$window" Height)"
-  "$x_helper" close "$window"
-  sleep 0.5  # time enough to act on it, were it acted on
-  game_running || fail "a close request ended the full-screen game"
   hold_key_until_end "$window" Escape
   expect_exit_code 0
+}
+
+# A close request (the close box, or the window manager's close) ends the game with code 0 and
+# the usual end (the state dump written) in every state of the display: a window, the full
+# screen, the desktop full screen, and each after F11 (where the game keeps the display mode it
+# was started with, and full screen reads no window events).
+case_close_request() {
+  prepare_run_folder
+  start_x 800x600  # a display with the full screen's own mode
+  local options toggle window
+  while read -r options toggle; do
+    rm -f "$work/state.json"
+    start_game "$options" --dump-state "$work/state.json"
+    window=$(await_window "$CAPTION") || exit 1
+    sleep 0.5  # playing, or still loading: either way the request must be acted on
+    if [ "$toggle" = F11 ]; then
+      xdotool windowfocus --sync "$window" || fail "$options: cannot focus the display"
+      tap F11
+      sleep 0.5  # some passes in the new state
+      game_running || fail "$options: F11 ended the game"
+    fi
+    "$x_helper" close "$window" || fail "$options $toggle: cannot ask the display to close"
+    poll "$WAIT_S" game_ended || fail "$options $toggle: a close request did not end the game"
+    expect_exit_code 0
+    grep -q '^{"frame":[0-9]' "$work/state.json" || fail "$options $toggle: no state dump"
+  done <<'END'
+--windowed -
+--windowed F11
+--fullscreen -
+--fullscreen F11
+--desktop-fullscreen -
+--desktop-fullscreen F11
+END
+  return 0
 }
 
 # The screen with the game held still: the game is stopped (SIGSTOP) while it plays, so that a
@@ -437,7 +473,15 @@ present_run() {
   start_x "$screen"
   prepare_run_folder "$level"
   start_game --seed 7 --no-auto-pause --record "$work/run.replay" "${input[@]}" "$@"
-  await_window "$CAPTION" >/dev/null || exit 1
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  [ -z "${PRESENT_SCREEN_WHOLE:-}" ] || window_size_is "$window" "$screen" ||
+    fail "$*: the display is not the whole $screen screen"
+  if [ -n "${PRESENT_TOGGLE:-}" ]; then
+    sleep 1  # past the loading: the key is read between passes
+    xdotool windowfocus --sync "$window" || fail "$*: cannot focus the display"
+    tap "$PRESENT_TOGGLE"
+  fi
   PLAY_S=$play_s grab_frozen_game
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
@@ -468,6 +512,23 @@ case_present_stars() { present_cases empty_level; }
 # PRESENT_BUSY_S (default 8) seconds of play before the screen is grabbed: a minute is
 # PRESENT_BUSY_S=60, with WINDOW_TEST_KEEP to look at the screens.
 case_present_busy() { PRESENT_PLAY_S=${PRESENT_BUSY_S:-8} present_cases busy_level; }
+
+# --fullscreen on a display that cannot switch to 800 x 600 (none of its modes is) shows the
+# picture as the desktop full screen does: the display is the whole screen, and the picture is
+# whole on it at the largest whole scale, centred on black; also after F11 has made it a window.
+case_fullscreen_without_mode() {
+  local screen left top scale toggle
+  while read -r screen left top scale toggle; do
+    PRESENT_SCREEN_WHOLE=1 PRESENT_TOGGLE=${toggle#-} present_run empty_level "$screen" "$left" \
+      "$top" "$scale" --fullscreen ||
+      fail "$toggle on $screen: the screen is not the whole picture ${scale}x, centred on black"
+  done <<'END'
+1280x1024 240 212 1 -
+1280x1024 240 212 1 F11
+1600x1200 0 0 2 -
+END
+  return 0
+}
 
 # The pause overlay comes and goes over a picture that changes only a little: once the game
 # plays on, not one of its pixels is left on the screen.
