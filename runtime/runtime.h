@@ -265,6 +265,9 @@ class Runtime {
     (void)x, (void)y, (void)clicked;
     return false;
   }
+  // Once, when the player's bindings take the pad: from now on the pad gives its own buttons
+  // (SCAN_PAD_A...) instead of the keys of its fixed layout (W A S D Space E Escape).
+  virtual void set_pad_as_buttons(bool as_buttons) { (void)as_buttons; }
   // When a new run begins: every sound stops and the music starts again from its beginning,
   // as after start-up. Nothing is logged in pass_log: no pass asked for it.
   virtual void start_audio_over() {}
@@ -273,7 +276,10 @@ class Runtime {
   virtual void set_overlay(const Overlay& overlay) { (void)overlay; }
   // Once, after start-up: the font sheet the overlay's texts are drawn in. False when it cannot
   // be read (the overlays then show without their texts).
-  virtual bool load_overlay_font(const std::string& path) { (void)path; return false; }
+  virtual bool load_overlay_font(const std::string& path) {
+    (void)path;
+    return false;
+  }
   // While paused, each time the picture must be shown again (the overlay changed, the window
   // was uncovered): presents the last picture with the overlay, without pacing and without
   // moving the music on.

@@ -61,7 +61,8 @@ PlaySession::PlaySession(const SessionChoices& choices)
 
 void PlaySession::begin(runtime::Runtime& rt) {
   apply_sound(rt);
-  rt.load_overlay_font(FONT_PATH);  // without it the overlays show without their texts
+  if (menu_on_) rt.set_pad_as_buttons(true);  // the bindings give the pad's buttons their keys
+  rt.load_overlay_font(FONT_PATH);            // without it the overlays show without their texts
 }
 
 SessionStep PlaySession::step(const world::Game& game, runtime::Runtime& rt) {
@@ -161,7 +162,11 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
   MenuOutcome outcome = menu_.step(menu_keys(keys.player_pressed), settings_, changed);
   int x = 0, y = 0;
   bool clicked = false;
-  if (outcome == MenuOutcome::STAY && !changed && rt.pointer_on_picture(x, y, clicked)) {
+  const bool over = rt.pointer_on_picture(x, y, clicked);
+  // The pointer chooses a row when it moves onto it or clicks, not by resting where it was left.
+  const bool moved = over && (x != pointer_x_ || y != pointer_y_);
+  if (over) pointer_x_ = x, pointer_y_ = y;
+  if (outcome == MenuOutcome::STAY && !changed && (moved || (over && clicked))) {
     const runtime::Picture& picture = rt.back_buffer();
     const int row = runtime::menu_row_at(shown_, picture.width, picture.height, x, y);
     outcome = menu_.point(row, clicked, settings_, changed);

@@ -122,10 +122,12 @@ class PlaySession {
   runtime::KeySet held_;         // the session's keys held at the last step
   runtime::KeySet player_held_;  // the player's own keys held at the last step
   int64_t last_step_ms_ = -1;    // the clock at the last step; -1 before the first
-  int level_shown_ms_ = 0;       // how long the sound level's indicator still shows
-  int lost_passes_ = 0;          // passes since the ship was lost
-  int since_redraw_ms_ = 0;      // while paused: time since the picture was last shown
-  runtime::Overlay shown_;       // what the runtime was last told to show
+  int pointer_x_ = -1;           // where the pointer was over the picture at the last look
+  int pointer_y_ = -1;
+  int level_shown_ms_ = 0;   // how long the sound level's indicator still shows
+  int lost_passes_ = 0;      // passes since the ship was lost
+  int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown
+  runtime::Overlay shown_;   // what the runtime was last told to show
 };
 
 // A new run in the same window: the tables of a fresh start (the level map kept), the random

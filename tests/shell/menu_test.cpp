@@ -244,6 +244,13 @@ TEST_F(MenuTest, ThePointerChoosesAndPicksARow) {
   rt.set_pointer(5, 5, true);  // over nothing: nothing happens
   step();
   EXPECT_EQ(shown().title, "SOUND");
+  // A pointer left resting over a row does not take the choice from the keys.
+  rt.set_pointer(x, middle_of(2), false);
+  step();
+  EXPECT_EQ(shown().menu_selected, 2);
+  press({runtime::SCAN_DOWN});
+  step();
+  EXPECT_EQ(shown().menu_selected, 3);
   EXPECT_EQ(runtime::menu_row_at(shown(), 800, 600, x, at.top - 1), -1);
 }
 
