@@ -172,12 +172,6 @@ int main(int argc, char** argv) {
   Options options;
   if (const int code = shell::parse_command_line(argc, argv, options); code >= 0) return code;
   if (!shell::enter_data_folder(options, argv[0])) return shell::EXIT_USAGE;
-  std::optional<shell::SettingsStore> settings;  // the player's, when the run may use them
-  if (const std::string folder = shell::settings_folder();
-      shell::uses_user_files(options) && !folder.empty()) {
-    settings.emplace(folder + "/" + shell::SETTINGS_FILE, std::cerr);
-    shell::take_settings(settings->file_settings(), options);
-  }
   if (!options.verify_replay.empty()) {
     return shell::verify_replay(options.verify_replay, world::LEVEL_PATH, std::cout, std::cerr);
   }
@@ -209,6 +203,13 @@ int main(int argc, char** argv) {
       !can_write_at_exit(options.dump_state, "--dump-state") ||
       !can_write_at_exit(options.screenshot, "--screenshot")) {
     return shell::EXIT_USAGE;
+  }
+  // The player's settings, once every usage error has had its say (none of them reads them).
+  std::optional<shell::SettingsStore> settings;  // the player's, when the run may use them
+  if (const std::string folder = shell::settings_folder();
+      shell::uses_user_files(options) && !folder.empty()) {
+    settings.emplace(folder + "/" + shell::SETTINGS_FILE, std::cerr);
+    shell::take_settings(settings->file_settings(), options);
   }
 
   // The level's hash for a recording or a replay, taken before start-up creates a missing file.

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <sstream>
+#include <thread>
 
 #include "runtime/temp_dir.h"
 
@@ -186,6 +188,45 @@ TEST(SettingsFile, AWriteThatFailsLeavesTheOldFileWhole) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// Two games writing at once: whoever renames last wins, and a reader only ever finds one whole
+// file or the other, never a mix or a part.
+TEST(SettingsFile, TwoGamesWritingAtOnceNeverTearIt) {
+  TempDir dir;
+  const std::string path = dir.file("settings.conf");
+  Settings first;
+  first.music = 10;
+  Settings second = changed_settings();
+  std::string texts[2];
+  {
+    SettingsFile a, b;
+    std::ostringstream ignored;
+    a.read(path, ignored);
+    b.read(path, ignored);
+    texts[0] = a.text_with(first);
+    texts[1] = b.text_with(second);
+  }
+  std::atomic<bool> done{false};
+  const auto writer = [&](const Settings& settings) {
+    SettingsFile file;
+    std::ostringstream ignored;
+    file.parse("", path, ignored);  // an empty start, as the texts above had
+    std::string error;
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(file.write(settings, error)) << error;
+  };
+  std::thread one(writer, first), two(writer, second);
+  std::thread reader([&] {
+    while (!done.load()) {
+      const std::string text = runtime_test::read_file(path);
+      if (text.empty()) continue;  // not written yet
+      EXPECT_TRUE(text == texts[0] || text == texts[1]) << text;
+    }
+  });
+  one.join();
+  two.join();
+  done = true;
+  reader.join();
 }
 
 // Only what the player changed in the menu is kept: a command-line option's value is the run's.
