@@ -5,6 +5,8 @@
 // buffer, sprites, level file and audio work as in a window; flip_buffers never waits.
 #pragma once
 
+#include <utility>
+
 #include "runtime/software_runtime.h"
 
 namespace runtime {
@@ -27,14 +29,18 @@ class HeadlessRuntime : public SoftwareRuntime {
   // Nothing to show and no wait; the music and the clock move on by one frame of time.
   void flip_buffers() override;
 
-  // No event ever comes: the whole wait passes, on the runtime's own clock.
+  // No event comes but those a test sends: without one the whole wait passes, on the runtime's
+  // own clock; with one it ends at once.
   int wait_window_event(int ms) override {
+    if (pending_event_ != 0) return window_event();
     clock_ms_ += ms;
     return 0;
   }
+  int window_event() override { return std::exchange(pending_event_, 0); }
+  // As if the window manager sent an event (uncovered, resized...) for the next wait to take.
+  void send_window_event(int code) { pending_event_ = code; }
   // A clock of its own, moved only by the waits and the flips, so that a run repeats exactly.
   int64_t clock_ms() override { return clock_ms_; }
-  int window_event() override { return 0; }
 
   // The play session's comforts, with nothing to show or hear: each is kept, for tests to see.
   void pause_audio(bool paused) override { audio_paused_ = paused; }
@@ -66,6 +72,7 @@ class HeadlessRuntime : public SoftwareRuntime {
   bool fullscreen_shown_ = false;
   bool input_focus_ = true;
   int64_t clock_ms_ = 0;
+  int pending_event_ = 0;
   bool pointer_shown_ = false;
   int pointer_x_ = 0, pointer_y_ = 0;
   bool pointer_clicked_ = false;

@@ -262,6 +262,14 @@ TEST_F(MenuTest, ThePausedLevelIndicatorIsTimedByTheClock) {
   // Each paused step waits PAUSE_WAIT_MS on the headless clock; 1 s of them hides it.
   for (int i = 0; i < shell::LEVEL_SHOWN_MS / shell::PAUSE_WAIT_MS; ++i) step();
   EXPECT_EQ(shown().level, runtime::LEVEL_HIDDEN);
+  // Waits an event ends at once take no time: a hundred of them leave the indicator up (counted
+  // as 25 ms a step, they hid it after forty).
+  press({runtime::SCAN_MINUS});
+  for (int i = 0; i < 100; ++i) {
+    rt.send_window_event(runtime::EVENT_CLOSE_WINDOW + 1);
+    step();
+  }
+  EXPECT_NE(shown().level, runtime::LEVEL_HIDDEN);
 }
 
 }  // namespace

@@ -814,13 +814,14 @@ case_menu_binding() {
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the window again"
   sleep 0.5
-  xdotool keydown j
+  xdotool keydown j Right  # fire with J, move with an arrow key
   sleep 0.5
-  xdotool keyup j
+  xdotool keyup j Right
   sleep 0.2
   hold_key_until_end "$window" Escape
   expect_exit_code 0
-  grep -Eq '^[0-9]+ SPACE$' "$work/run.replay" || fail "J fired nothing: $(grep -v '^# end' "$work/run.replay")"
+  grep -Eq '^[0-9]+ D SPACE$' "$work/run.replay" ||
+    fail "J and Right did nothing: $(grep -v '^# end' "$work/run.replay")"
   grep -Eq '^[0-9]+ .*36' "$work/run.replay" && fail "the recording holds the player's J"
   local verified
   verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
