@@ -58,6 +58,8 @@ MenuKeys menu_keys(const KeySet& pressed) {
   keys.pick = any(pressed, {runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER, runtime::SCAN_SPACE,
                             runtime::SCAN_PAD_A, runtime::SCAN_PAD_START});
   keys.back = any(pressed, {runtime::SCAN_ESCAPE, runtime::SCAN_PAD_B, runtime::SCAN_PAD_BACK});
+  keys.pad_b =
+      pressed[runtime::SCAN_PAD_B] && !any(pressed, {runtime::SCAN_ESCAPE, runtime::SCAN_PAD_BACK});
   for (int code = 1; code < runtime::SCAN_CODES; ++code) {
     if (pressed[static_cast<size_t>(code)]) {
       keys.first_pressed = code;
@@ -104,7 +106,9 @@ MenuOutcome Menu::step(const MenuKeys& keys, Settings& settings, bool& changed) 
     return MenuOutcome::STAY;
   }
   if (keys.back) {
-    if (page_ == MenuPage::TOP) return MenuOutcome::QUIT;  // as Escape does in play
+    if (page_ == MenuPage::TOP) {  // Escape and Back quit, as they do in play
+      return keys.pad_b ? MenuOutcome::RESUME : MenuOutcome::QUIT;
+    }
     const MenuPage from = page_;
     go_to(MenuPage::TOP);
     selected_ = from == MenuPage::CONTROLS ? CONTROLS_ROW

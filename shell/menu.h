@@ -26,6 +26,7 @@ struct MenuKeys {
   bool up = false, down = false, left = false, right = false;
   bool pick = false;      // Enter, Space, the pad's A or Start
   bool back = false;      // Escape, the pad's B or Back
+  bool pad_b = false;     // the pad's B: back, but on the top page it resumes (it never quits)
   int first_pressed = 0;  // any key or button pressed in this step (for binding), 0 for none
 };
 

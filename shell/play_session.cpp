@@ -176,6 +176,9 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
   switch (outcome) {
     case MenuOutcome::RESUME:
       set_paused(false, rt);
+      // The key that picked Resume (Space, the pad's A or B) is not a press for the rules: it
+      // counts only once it has been let go.
+      swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
       break;  // the step goes on to its pass
     case MenuOutcome::PLAY_AGAIN:
       set_paused(false, rt);
@@ -225,9 +228,11 @@ void PlaySession::step_pause(const StepKeys& keys, bool lost_focus, runtime::Run
 // A pass runs: turbo fire turns a held fire key into presses for it.
 SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
                                  runtime::Runtime& rt) {
-  if (menu_on_ && settings_.turbo) {
-    KeySet rules = keys.rules;
-    rules[runtime::SCAN_SPACE] = turbo_.step(rules[runtime::SCAN_SPACE], game);
+  if (!menu_on_) return SessionStep::PASS;
+  swallowed_ &= keys.rules;  // a key let go counts again
+  KeySet rules = keys.rules & ~swallowed_;
+  if (settings_.turbo) rules[runtime::SCAN_SPACE] = turbo_.step(rules[runtime::SCAN_SPACE], game);
+  if (rules != keys.rules) {
     rt.set_bound_keys(rules);
     rt.poll_keyboard();
   }

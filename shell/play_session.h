@@ -121,6 +121,7 @@ class PlaySession {
   bool had_focus_ = false;
   runtime::KeySet held_;         // the session's keys held at the last step
   runtime::KeySet player_held_;  // the player's own keys held at the last step
+  runtime::KeySet swallowed_;    // rules' keys that picked Resume, kept from the rules until let go
   int64_t last_step_ms_ = -1;    // the clock at the last step; -1 before the first
   int pointer_x_ = -1;           // where the pointer was over the picture at the last look
   int pointer_y_ = -1;

@@ -87,6 +87,19 @@ TEST_F(MenuTest, ThePauseOpensTheMenuOverThePictureNeverInIt) {
   EXPECT_TRUE(shown().empty());
 }
 
+// Space picks Resume; it is no volley for the rules until it has been let go and pressed again.
+TEST_F(MenuTest, TheKeyThatPicksResumeIsNoPressForTheRules) {
+  press({runtime::SCAN_P});
+  EXPECT_EQ(step({runtime::SCAN_D}), SessionStep::PAUSED);  // held through the pause
+  EXPECT_EQ(step({runtime::SCAN_SPACE, runtime::SCAN_D}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({runtime::SCAN_D}));  // D was not what picked it
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({}));
+  step();
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({runtime::SCAN_SPACE}));
+}
+
 TEST_F(MenuTest, ArrowsWsAndThePadMoveTheChoiceAndWrap) {
   press({runtime::SCAN_P});
   const std::pair<int, int> moves[] = {{runtime::SCAN_DOWN, 1},     {runtime::SCAN_S, 2},
@@ -105,7 +118,14 @@ TEST_F(MenuTest, EscapeGoesBackFromAPageAndQuitsAtTheTop) {
   EXPECT_EQ(shown().title, "CONTROLS");
   EXPECT_EQ(press({runtime::SCAN_PAD_B}), SessionStep::PAUSED);
   EXPECT_EQ(shown().title, "PAUSED");
-  EXPECT_EQ(shown().menu_selected, 2);  // back on Controls
+  EXPECT_EQ(shown().menu_selected, 2);                         // back on Controls
+  EXPECT_EQ(press({runtime::SCAN_PAD_B}), SessionStep::PASS);  // the pad's B resumes there
+  EXPECT_EQ(press({runtime::SCAN_PAD_START}), SessionStep::PAUSED);
+  EXPECT_EQ(press({runtime::SCAN_PAD_BACK}), SessionStep::QUIT);  // Back quits, as in play
+}
+
+TEST_F(MenuTest, EscapeQuitsAtTheTop) {
+  press({runtime::SCAN_P});
   EXPECT_EQ(press({runtime::SCAN_ESCAPE}), SessionStep::QUIT);
 }
 
