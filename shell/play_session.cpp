@@ -175,14 +175,13 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
   redraw = redraw || changed;
   switch (outcome) {
     case MenuOutcome::RESUME:
-      set_paused(false, rt);
-      // The key that picked Resume (Space, the pad's A or B) is not a press for the rules: it
-      // counts only once it has been let go.
-      swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
-      break;  // the step goes on to its pass
     case MenuOutcome::PLAY_AGAIN:
       set_paused(false, rt);
-      return SessionStep::NEW_RUN;
+      // The key that picked it (Space, the pad's A or B) is not a press for the rules: it
+      // counts only once it has been let go.
+      swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
+      if (outcome == MenuOutcome::PLAY_AGAIN) return SessionStep::NEW_RUN;
+      break;  // the step goes on to its pass
     case MenuOutcome::QUIT:
       return SessionStep::QUIT;
     case MenuOutcome::FULL_SCREEN:

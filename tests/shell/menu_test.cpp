@@ -132,8 +132,10 @@ TEST_F(MenuTest, EscapeQuitsAtTheTop) {
 TEST_F(MenuTest, PlayAgainFromTheMenuBeginsANewRun) {
   press({runtime::SCAN_P});
   press({runtime::SCAN_DOWN});
-  EXPECT_EQ(press({runtime::SCAN_SPACE}), SessionStep::NEW_RUN);
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::NEW_RUN);
   EXPECT_FALSE(session.paused());
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({}));  // the new run's first volley waits for a press
 }
 
 TEST_F(MenuTest, FireBoundToJThroughTheMenuFiresForTheRules) {
