@@ -7,7 +7,7 @@
 # time per presented frame, paced at 60 frames a second, and the time from the start of the
 # process to the window shown with its first picture; for the presenting path the game uses and
 # for the full upload it had before (TORVANE_PRESENT=full), side by side in one run, in a window
-# at scale 1 and 2 and in desktop full screen.
+# at scale 1 and 2 and in desktop full screen; then the time a stop signal takes to end the game.
 # usage: window_bench.sh GAME_BINARY WINDOW_PROBE RUN_FOLDER
 # WINDOW_BENCH_RUNS (default 3) runs of each; the median is shown. WINDOW_BENCH_SECONDS (default
 # 10) of play are measured in each run, after 2 s of warm-up.
@@ -85,3 +85,31 @@ window 1024x768 --windowed
 window-scale-2 1920x1200 --windowed --scale 2
 desktop-fullscreen-2560x1440 2560x1440 --desktop-fullscreen
 END
+
+# How long a stop signal (Ctrl-C, kill, a closed terminal) takes to end a full-screen game: from
+# the signal to the process gone, its display given back and its state dump written; the median
+# of RUNS runs of each.
+window_shown() {
+  xwininfo -root -tree 2>/dev/null | grep -F "\"$CAPTION\":" | awk '{print $1}' |
+    while read -r id; do xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"; done | grep -q .
+}
+stop_ms() {
+  local signal=$1 pid sent tries
+  (cd "$work/run" && exec env SDL_AUDIODRIVER=dummy "$game" --fullscreen \
+    --dump-state "$work/state.json" >/dev/null 2>&1) &
+  pid=$!
+  for tries in $(seq 200); do
+    window_shown && break
+    sleep 0.05
+  done
+  sleep 1  # playing
+  sent=$(date +%s%N)
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  echo $((($(date +%s%N) - sent) / 1000000))
+}
+start_x 1024x768
+printf '\n%-26s %22s\n' "stop signal, full screen" "ms to the end"
+for signal in TERM INT HUP; do
+  printf '%-26s %22s\n' "SIG$signal" "$(for run in $(seq "$RUNS"); do stop_ms "$signal"; done | median)"
+done

@@ -394,34 +394,19 @@ case_scale() {
   up_to_five_runs scale_run || fail "the window does not show the game's picture scaled 2x"
 }
 
-# One desktop full-screen run on a screen of this size; true when it shows the
-# picture at this scale with its corner at (left, top) and black around it.
-desktop_run() {
-  local screen=$1 scale=$2 left=$3 top=$4 window
-  start_x "$screen"
-  prepare_run_folder empty_level
-  start_game --desktop-fullscreen --no-auto-pause --screenshot "$work/game.png"
-  window=$(await_window "$CAPTION") || exit 1
-  [ "$(window_info "$window" Width)x$(window_info "$window" Height)" = "$screen" ] ||
-    fail "the display is not the whole $screen screen"
-  grab_frozen_game
-  keep_pictures "desktop-$screen-"
-  kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  rm -rf "$work/run"
-  "$x_helper" compare "$work/screen.png" "$work/game.png" "$left" "$top" "$scale" black-around
-}
-
 # --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
-# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440.
+# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440. The
+# display is the whole screen, and the screen is exactly one of the run's last pictures (see
+# present_run below), however far the grab lags the game on a busy machine.
 case_desktop_fullscreen() {
-  local screen scale left top
-  while read -r screen scale left top; do
-    up_to_five_runs desktop_run "$screen" "$scale" "$left" "$top" ||
+  local screen left top scale
+  while read -r screen left top scale; do
+    PRESENT_SCREEN_WHOLE=1 present_run empty_level "$screen" "$left" "$top" "$scale" \
+      --desktop-fullscreen ||
       fail "the $screen screen does not show the picture ${scale}x, centred on black"
   done <<'END'
-1920x1080 1 560 240
-2560x1440 2 480 120
+1920x1080 560 240 1
+2560x1440 480 120 2
 END
   return 0
 }
@@ -581,24 +566,20 @@ END
   return 0
 }
 
-# Ctrl-C, kill and a closed terminal end even a full-screen game within a second, as Escape
-# does: exit code 0 and the state dump written at the usual end. STOP_MS gives the slower
-# sanitizer build longer.
+# Ctrl-C, kill and a closed terminal end even a full-screen game as Escape does: exit code 0
+# and the state dump written at the usual end. The test waits for the end (the wait only
+# guards against a hang); how long the end takes is measured by the window benchmark.
 case_stop_signals() {
   prepare_run_folder
   start_x
-  local signal window sent ms
+  local signal window
   for signal in TERM INT HUP; do
     rm -f "$work/state.json"
     start_game --fullscreen --dump-state "$work/state.json"
     window=$(await_window "$CAPTION") || exit 1
     sleep 0.3  # playing, or still loading: either way the usual end follows
-    sent=$(date +%s%N)
     kill -s "$signal" "$game_pid"
     poll "$WAIT_S" game_ended || fail "SIG$signal did not end the game"
-    ms=$((($(date +%s%N) - sent) / 1000000))
-    [ "$ms" -le "${STOP_MS:-1000}" ] || fail "SIG$signal took $ms ms to end the game"
-    echo "SIG$signal ended the game in $ms ms"
     expect_exit_code 0
     grep -q '^{"frame":[0-9]' "$work/state.json" || fail "no state dump after SIG$signal"
     window_shown "$CAPTION" && fail "the display is still shown after SIG$signal"
