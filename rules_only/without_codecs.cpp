@@ -34,6 +34,7 @@ void AudioMixer::release() {}
 void AudioMixer::mix(int16_t* out, int frames) { std::fill_n(out, frames * MIX_CHANNELS, 0); }
 void AudioMixer::advance(int) {}
 void AudioMixer::set_master_level(int) {}
+void AudioMixer::set_part_levels(int, int) {}
 void AudioMixer::start_over() {}
 
 }  // namespace runtime

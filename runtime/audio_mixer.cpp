@@ -316,6 +316,11 @@ void AudioMixer::advance(int frames) {
 
 void AudioMixer::set_master_level(int percent) { master_level_ = std::clamp(percent, 0, PERCENT); }
 
+void AudioMixer::set_part_levels(int music_percent, int effects_percent) {
+  music_level_ = std::clamp(music_percent, 0, PERCENT);
+  effects_level_ = std::clamp(effects_percent, 0, PERCENT);
+}
+
 void AudioMixer::start_over() {
   for (Instance& instance : instances_) instance = Instance{};
   for (auto& [id, m] : musics_) {
@@ -359,7 +364,8 @@ void AudioMixer::play_instance(Instance& instance, int frames, int32_t* to) {
     if (to) {
       const int16_t* from = &source[instance.frame * MIX_CHANNELS];
       int32_t* into = &to[static_cast<size_t>(done) * MIX_CHANNELS];
-      for (int i = 0; i < n * MIX_CHANNELS; ++i) into[i] += from[i] * instance.volume / PERCENT;
+      const int32_t gain = instance.volume * effects_level_;  // of PERCENT * PERCENT
+      for (int i = 0; i < n * MIX_CHANNELS; ++i) into[i] += from[i] * gain / (PERCENT * PERCENT);
     }
     done += n;
     instance.frame += n;
@@ -378,7 +384,8 @@ void AudioMixer::play_music_chunk(Music& m, int frames, int32_t* to) {
   if (got > 0) m.sounding = true;
   if (!to) return;
   const int got_samples = std::max(got, 0) / static_cast<int>(sizeof(int16_t));
-  for (int i = 0; i < got_samples; ++i) to[i] += rendered[i] * m.volume / PERCENT;
+  const int32_t gain = m.volume * music_level_;  // of PERCENT * PERCENT
+  for (int i = 0; i < got_samples; ++i) to[i] += rendered[i] * gain / (PERCENT * PERCENT);
 }
 
 // Each frame's louder channel sets the gain it needs; the gain follows that need quickly

@@ -73,6 +73,11 @@ class AudioMixer {
   // music and the effects keep their balance; 0 is silence.
   void set_master_level(int percent);
   int master_level() const { return master_level_; }
+  // The music's and the effects' own levels (the player's Sound menu), percent of each one's
+  // part of the mix, clamped to 0..100; the master level scales both after them.
+  void set_part_levels(int music_percent, int effects_percent);
+  int music_level() const { return music_level_; }
+  int effects_level() const { return effects_level_; }
   // Every sound instance stops and every module goes back to its start and plays, as after
   // start-up (a new run in the same window).
   void start_over();
@@ -131,6 +136,8 @@ class AudioMixer {
   std::array<int32_t, MIX_CHUNK * MIX_CHANNELS> accumulator_{};
   bool heard_ = true;        // a device plays what mix() gives
   int master_level_ = 100;   // percent of everything mixed
+  int music_level_ = 100;    // percent of every song's own volume
+  int effects_level_ = 100;  // percent of every sound instance's own volume
   float limit_gain_ = 1.0f;  // the limiter's gain now, 1 when the mix is quiet
   float attack_step_;        // how far the gain moves toward a lower need per frame
   float release_step_;       // how far it moves back up per frame

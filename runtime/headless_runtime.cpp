@@ -22,6 +22,9 @@ int HeadlessRuntime::open_fullscreen(int w, int h, int, const std::string&, bool
 }
 
 // A null clock: each flip is one frame of a 60 Hz display, so the music moves on as in a window.
-void HeadlessRuntime::flip_buffers() { mixer().advance(MIX_RATE / HEADLESS_FRAME_RATE); }
+void HeadlessRuntime::flip_buffers() {
+  mixer().advance(MIX_RATE / HEADLESS_FRAME_RATE);
+  clock_ms_ += 1000 / HEADLESS_FRAME_RATE;
+}
 
 }  // namespace runtime

@@ -5,6 +5,8 @@
 // buffer, sprites, level file and audio work as in a window; flip_buffers never waits.
 #pragma once
 
+#include <utility>
+
 #include "runtime/software_runtime.h"
 
 namespace runtime {
@@ -24,17 +26,37 @@ class HeadlessRuntime : public SoftwareRuntime {
   Handle window_handle(int number) override { return number + 1; }
   int open_windowed_screen(Handle, int, int, int w, int h) override;
   int open_fullscreen(int w, int h, int, const std::string&, bool) override;
-  // Nothing to show and no wait; the music moves on by one frame of time.
+  // Nothing to show and no wait; the music and the clock move on by one frame of time.
   void flip_buffers() override;
 
-  int wait_window_event(int) override { return 0; }
-  int window_event() override { return 0; }
+  // No event comes but those a test sends: without one the whole wait passes, on the runtime's
+  // own clock; with one it ends at once.
+  int wait_window_event(int ms) override {
+    if (pending_event_ != 0) return window_event();
+    clock_ms_ += ms;
+    return 0;
+  }
+  int window_event() override { return std::exchange(pending_event_, 0); }
+  // As if the window manager sent an event (uncovered, resized...) for the next wait to take.
+  void send_window_event(int code) { pending_event_ = code; }
+  // A clock of its own, moved only by the waits and the flips, so that a run repeats exactly.
+  int64_t clock_ms() override { return clock_ms_; }
 
   // The play session's comforts, with nothing to show or hear: each is kept, for tests to see.
   void pause_audio(bool paused) override { audio_paused_ = paused; }
   void present_again() override { ++presented_again_; }
   void toggle_fullscreen() override { fullscreen_shown_ = !fullscreen_shown_; }
   bool has_input_focus() override { return input_focus_; }
+  bool pointer_on_picture(int& x, int& y, bool& clicked) override {
+    x = pointer_x_, y = pointer_y_, clicked = pointer_clicked_;
+    pointer_clicked_ = false;  // a click is taken once
+    return pointer_shown_;
+  }
+  // As if the pointer moved to (x, y) of the picture, and clicked there when `clicked`.
+  void set_pointer(int x, int y, bool clicked) {
+    pointer_shown_ = true;
+    pointer_x_ = x, pointer_y_ = y, pointer_clicked_ = clicked;
+  }
   bool audio_paused() const { return audio_paused_; }
   int presented_again() const { return presented_again_; }
   bool fullscreen_shown() const { return fullscreen_shown_; }
@@ -49,6 +71,11 @@ class HeadlessRuntime : public SoftwareRuntime {
   int presented_again_ = 0;
   bool fullscreen_shown_ = false;
   bool input_focus_ = true;
+  int64_t clock_ms_ = 0;
+  int pending_event_ = 0;
+  bool pointer_shown_ = false;
+  int pointer_x_ = 0, pointer_y_ = 0;
+  bool pointer_clicked_ = false;
 };
 
 }  // namespace runtime

@@ -29,6 +29,13 @@ constexpr uint32_t SHADOW_COLOUR = 0xFF000000u;
 constexpr uint32_t LIT_SEGMENT = 0xFF60D0FFu;
 constexpr uint32_t DARK_SEGMENT = 0xFF304050u;
 constexpr uint32_t PANEL_COLOUR = 0xFF101820u;
+constexpr uint32_t CHOSEN_COLOUR = 0xFF2060A0u;  // the bar behind the menu's chosen row
+constexpr uint32_t NOTE_COLOUR = 0xFFFFD040u;
+constexpr int MENU_TITLE_SCALE = 4;
+constexpr int MENU_TITLE_TOP = 40;
+constexpr int MENU_ROW_HEIGHT = 26;
+constexpr int MENU_GAP = 24;         // between the title and the rows, the rows and the note
+constexpr int MENU_BAR_PADDING = 8;  // the chosen row's bar reaches this far past its text
 constexpr int FIRST_CHARACTER = 32;
 constexpr int LAST_CHARACTER = 95;  // the sheet holds capitals only: lower case is drawn raised
 constexpr int MIDDLE_DOT_CELL = 64;
@@ -79,9 +86,9 @@ class Canvas {
   }
 
   // The text with a one-block shadow below right, so it reads on any picture.
-  void text(const Picture& font, std::string_view text, int x, int y, int scale) {
-    const std::array<std::pair<uint32_t, int>, 2> layers{
-        {{SHADOW_COLOUR, scale}, {TEXT_COLOUR, 0}}};
+  void text(const Picture& font, std::string_view text, int x, int y, int scale,
+            uint32_t colour = TEXT_COLOUR) {
+    const std::array<std::pair<uint32_t, int>, 2> layers{{{SHADOW_COLOUR, scale}, {colour, 0}}};
     for (const auto& [colour, offset] : layers) {
       int pen = x + offset;
       for (size_t i = 0; i < text.size();) {
@@ -93,8 +100,9 @@ class Canvas {
     }
   }
 
-  void centred_text(const Picture& font, std::string_view line, int y, int scale) {
-    text(font, line, (p_.width - text_width(line, scale)) / 2, y, scale);
+  void centred_text(const Picture& font, std::string_view line, int y, int scale,
+                    uint32_t colour = TEXT_COLOUR) {
+    text(font, line, (p_.width - text_width(line, scale)) / 2, y, scale, colour);
   }
 
   int width() const { return p_.width; }
@@ -130,7 +138,57 @@ void draw_level(Canvas& canvas, const Picture& font, int level, bool muted) {
   }
 }
 
+// The menu: title at the top, the rows left-aligned in a centred column with the chosen one on a
+// bar, then the note and the keys.
+void draw_menu(Canvas& canvas, const Picture& font, const Overlay& overlay) {
+  const MenuLayout at = menu_layout(overlay, canvas.width(), canvas.height());
+  canvas.centred_text(font, overlay.title, MENU_TITLE_TOP, MENU_TITLE_SCALE);
+  const int text_height = FONT_CELL_HEIGHT * TEXT_SCALE;
+  const int inset = (at.row_height - text_height) / 2;
+  if (!overlay.keys_line2.empty()) {  // a head over the rows (the Controls page's columns)
+    canvas.text(font, overlay.keys_line2, at.left, at.top - at.row_height + inset, TEXT_SCALE);
+  }
+  for (int row = 0; row < overlay.menu_row_count; ++row) {
+    const int y = at.top + row * at.row_height;
+    if (row == overlay.menu_selected) {
+      canvas.fill(at.left - MENU_BAR_PADDING, y, at.width + 2 * MENU_BAR_PADDING, at.row_height,
+                  CHOSEN_COLOUR);
+    }
+    canvas.text(font, overlay.menu_row(row), at.left, y + inset, TEXT_SCALE);
+  }
+  int y = at.top + overlay.menu_row_count * at.row_height + MENU_GAP;
+  if (!overlay.note_text().empty()) {
+    canvas.centred_text(font, overlay.note_text(), y, TEXT_SCALE, NOTE_COLOUR);
+  }
+  y += at.row_height;
+  if (!overlay.keys_line.empty()) canvas.centred_text(font, overlay.keys_line, y, TEXT_SCALE);
+}
+
 }  // namespace
+
+MenuLayout menu_layout(const Overlay& overlay, int picture_width, int picture_height) {
+  (void)picture_height;  // the rows hang from the title, whatever the height
+  MenuLayout at;
+  for (int row = 0; row < overlay.menu_row_count; ++row) {
+    at.width = std::max(at.width, text_width(overlay.menu_row(row), TEXT_SCALE));
+  }
+  if (!overlay.keys_line2.empty())
+    at.width = std::max(at.width, text_width(overlay.keys_line2, TEXT_SCALE));
+  at.left = (picture_width - at.width) / 2;
+  at.row_height = MENU_ROW_HEIGHT;
+  at.top = MENU_TITLE_TOP + FONT_CELL_HEIGHT * MENU_TITLE_SCALE + MENU_GAP +
+           (overlay.keys_line2.empty() ? 0 : at.row_height);
+  return at;
+}
+
+int menu_row_at(const Overlay& overlay, int picture_width, int picture_height, int x, int y) {
+  const MenuLayout at = menu_layout(overlay, picture_width, picture_height);
+  if (x < at.left - MENU_BAR_PADDING || x >= at.left + at.width + MENU_BAR_PADDING || y < at.top) {
+    return -1;
+  }
+  const int row = (y - at.top) / at.row_height;
+  return row < overlay.menu_row_count ? row : -1;
+}
 
 int text_width(std::string_view text, int scale) {
   int cells = 0;
@@ -153,6 +211,11 @@ void compose_overlay(const Picture& picture, const Overlay& overlay, const Pictu
     std::copy(picture.pixels.begin(), picture.pixels.end(), out.pixels.begin());
   }
   Canvas canvas(out);
+  if (overlay.menu_row_count > 0) {
+    draw_menu(canvas, font, overlay);
+    if (overlay.level != LEVEL_HIDDEN) draw_level(canvas, font, overlay.level, overlay.muted);
+    return;
+  }
   const int title_height = FONT_CELL_HEIGHT * TITLE_SCALE;
   const int line_height = FONT_CELL_HEIGHT * TEXT_SCALE + LINE_GAP;
   int y = (out.height - title_height) / 2 - line_height;

@@ -6,6 +6,7 @@
 // the back buffer the rules draw into: screenshots, traces and golden pictures never see it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -15,8 +16,11 @@ namespace runtime {
 
 constexpr int FONT_CELL_WIDTH = 6;  // the font sheet's cells: a 5 x 7 glyph and its spacing
 constexpr int FONT_CELL_HEIGHT = 8;
-constexpr int FONT_COLUMNS = 16;  // cell (c, r) holds character 32 + 16 r + c
-constexpr int LEVEL_HIDDEN = -1;  // Overlay::level when no level indicator shows
+constexpr int FONT_COLUMNS = 16;                     // cell (c, r) holds character 32 + 16 r + c
+constexpr int LEVEL_HIDDEN = -1;                     // Overlay::level when no level indicator shows
+constexpr int MENU_ROWS = 16;                        // the most rows a page of the menu has
+constexpr int MENU_TEXT_CHARS = 64;                  // a row of the menu, its closing NUL included
+using MenuText = std::array<char, MENU_TEXT_CHARS>;  // a text of the menu, NUL-terminated
 
 // Everything over the picture; a default Overlay shows nothing. The texts are the shell's own
 // constants (views, so that setting one allocates nothing).
@@ -28,10 +32,20 @@ struct Overlay {
   std::string_view hint;        // near the bottom (the play-again hint)
   int level = LEVEL_HIDDEN;     // sound level in percent shown at the top right, or hidden
   bool muted = false;           // the indicator reads MUTE instead of the level
+  // The menu: its rows under the title (keys_line under the rows, keys_line2 over them), the
+  // chosen one marked, and a note under them (what became of a binding, say). The rows' texts
+  // are held here, so that two overlays compare by what they show.
+  std::array<MenuText, MENU_ROWS> menu_rows{};
+  int menu_row_count = 0;
+  int menu_selected = -1;
+  MenuText note{};
+
+  std::string_view menu_row(int row) const { return menu_rows[static_cast<size_t>(row)].data(); }
+  std::string_view note_text() const { return note.data(); }
 
   bool empty() const {
     return !dimmed && title.empty() && keys_line.empty() && keys_line2.empty() && hint.empty() &&
-           level == LEVEL_HIDDEN;
+           level == LEVEL_HIDDEN && menu_row_count == 0;
   }
   bool operator==(const Overlay&) const = default;
 };
@@ -41,6 +55,15 @@ struct Overlay {
 // picture's size, composing allocates nothing.
 void compose_overlay(const Picture& picture, const Overlay& overlay, const Picture& font,
                      Picture& out);
+
+// Where the menu's rows lie on a picture of this size: row r spans [top + r * row_height,
+// top + (r + 1) * row_height) and [left, left + width).
+struct MenuLayout {
+  int left = 0, top = 0, width = 0, row_height = 0;
+};
+MenuLayout menu_layout(const Overlay& overlay, int picture_width, int picture_height);
+// The row of the menu at a point of the picture, or -1 for none.
+int menu_row_at(const Overlay& overlay, int picture_width, int picture_height, int x, int y);
 
 // The width in pixels of a text drawn at `scale` (every font pixel a scale x scale block).
 int text_width(std::string_view text, int scale);

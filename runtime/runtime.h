@@ -10,6 +10,7 @@
 
 #include <array>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,8 +72,27 @@ constexpr int SCAN_KEYPAD_PLUS = 78;
 constexpr int SCAN_F11 = 87;
 constexpr int SCAN_KEYPAD_ENTER = 128 + 28;
 constexpr int SCAN_RIGHT_ALT = 128 + 56;
-// The pad's Start button: no key of a keyboard has this code (set 1 leaves E0 7F unused).
+// The pad's buttons: no key of a keyboard has these codes (set 1 leaves E0 70..7F unused).
+// Start is the play session's pause and play again; the others reach the rules only through
+// the player's bindings (shell/bindings.h), Back as Escape.
+constexpr int SCAN_PAD_A = 128 + 112;  // the south button
+constexpr int SCAN_PAD_B = 128 + 113;  // east
+constexpr int SCAN_PAD_X = 128 + 114;  // west
+constexpr int SCAN_PAD_Y = 128 + 115;  // north
+constexpr int SCAN_PAD_BACK = 128 + 116;
+constexpr int SCAN_PAD_LEFT_SHOULDER = 128 + 117;
+constexpr int SCAN_PAD_RIGHT_SHOULDER = 128 + 118;
+constexpr int SCAN_PAD_UP = 128 + 119;  // the D-pad, or the left stick past its dead zone
+constexpr int SCAN_PAD_DOWN = 128 + 120;
+constexpr int SCAN_PAD_LEFT = 128 + 121;
+constexpr int SCAN_PAD_RIGHT = 128 + 122;
 constexpr int SCAN_PAD_START = 128 + 127;
+constexpr int SCAN_PAD_FIRST = SCAN_PAD_A;  // every code from here up is a pad's
+// Other keys the menu reads (it works with the arrow keys as with W and S).
+constexpr int SCAN_UP = 128 + 72;
+constexpr int SCAN_LEFT = 128 + 75;
+constexpr int SCAN_RIGHT = 128 + 77;
+constexpr int SCAN_DOWN = 128 + 80;
 
 // The real keyboard's keys that still work while a replay is watched: P, the sound keys, F11 and
 // Escape. Not Enter or the pad's Start: a watch never begins a run of the watcher's own.
@@ -172,16 +192,22 @@ class Runtime {
   virtual int window_event() = 0;
   // The keyboard snapshot of this pass; every key_down of the pass reads it. With scripted keys
   // set (the harness's --input) the snapshot is those keys instead of the real keyboard. After a
-  // stop signal Escape reads as held, whatever the keys. While a replay is watched the real
-  // keyboard's WATCHER_KEYS come through beside its keys.
+  // stop signal Escape reads as held, whatever the keys. With bound keys set (the play
+  // session's, once per loop iteration) the snapshot is those. While a replay is watched the
+  // real keyboard's WATCHER_KEYS come through beside its keys.
   void poll_keyboard() {
-    if (!scripted_) {
-      snapshot_ = read_keyboard();
-    } else {
-      snapshot_ = scripted_keys_;
-      if (watching_) snapshot_ |= read_keyboard() & watcher_keys();
-    }
+    snapshot_ = bound_ ? bound_keys_ : player_keys();
+    if (watching_) snapshot_ |= read_keyboard() & watcher_keys();
     if (stop_signal_received()) snapshot_.set(SCAN_ESCAPE);
+  }
+  // The player's keys now, before any binding: the script's while one is set, else the real
+  // keyboard (and pad).
+  KeySet player_keys() { return scripted_ ? scripted_keys_ : read_keyboard(); }
+  // The keys every poll_keyboard reads from now on: the player's keys turned into the rules'
+  // by the player's bindings (shell/bindings.h).
+  void set_bound_keys(const KeySet& keys) {
+    bound_ = true;
+    bound_keys_ = keys;
   }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
@@ -235,6 +261,21 @@ class Runtime {
   // When the player steps the sound level or mutes: everything heard at `percent` (0..100) of
   // its own level, the mix's balance of music and effects kept; muted hears nothing.
   virtual void set_master_volume(int percent, bool muted) { (void)percent, (void)muted; }
+  // When the player sets the Sound menu's levels: the music and the effects each at `percent`
+  // of their own part of the mix (0..100), under the master level.
+  virtual void set_part_levels(int music_percent, int effects_percent) {
+    (void)music_percent, (void)effects_percent;
+  }
+  // While the menu is open, once per loop iteration: where the pointer is over the picture, in
+  // the picture's own pixels (the window's scaling undone), and whether its main button was
+  // clicked since the last call. False when there is no pointer over the picture.
+  virtual bool pointer_on_picture(int& x, int& y, bool& clicked) {
+    (void)x, (void)y, (void)clicked;
+    return false;
+  }
+  // Once, when the player's bindings take the pad: from now on the pad gives its own buttons
+  // (SCAN_PAD_A...) instead of the keys of its fixed layout (W A S D Space E Escape).
+  virtual void set_pad_as_buttons(bool as_buttons) { (void)as_buttons; }
   // When a new run begins: every sound stops and the music starts again from its beginning,
   // as after start-up. Nothing is logged in pass_log: no pass asked for it.
   virtual void start_audio_over() {}
@@ -243,7 +284,10 @@ class Runtime {
   virtual void set_overlay(const Overlay& overlay) { (void)overlay; }
   // Once, after start-up: the font sheet the overlay's texts are drawn in. False when it cannot
   // be read (the overlays then show without their texts).
-  virtual bool load_overlay_font(const std::string& path) { (void)path; return false; }
+  virtual bool load_overlay_font(const std::string& path) {
+    (void)path;
+    return false;
+  }
   // While paused, each time the picture must be shown again (the overlay changed, the window
   // was uncovered): presents the last picture with the overlay, without pacing and without
   // moving the music on.
@@ -251,6 +295,11 @@ class Runtime {
   // Alt+Enter or F11: the window becomes the desktop's full screen, or full screen becomes a
   // window. Only how the picture is shown changes; the game's display_mode stays.
   virtual void toggle_fullscreen() {}
+  // Milliseconds on a clock that only goes forward: how long the play session's steps last.
+  virtual int64_t clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
   // Once per loop iteration: true while the game's window or screen has the input focus (a
   // runtime without a window always has it). The session pauses when it is lost.
   virtual bool has_input_focus() { return true; }
@@ -291,6 +340,8 @@ class Runtime {
   KeySet scripted_keys_;
   bool scripted_ = false;
   bool watching_ = false;
+  KeySet bound_keys_;
+  bool bound_ = false;
 };
 
 }  // namespace runtime

@@ -3,7 +3,10 @@
 
 // The SDL2 backend's displays: the game window, the exclusive or desktop full screen, the
 // screen the back buffer is shown on, and the full-screen toggle.
+#include <cstdio>
+
 #include "runtime/sdl_runtime.h"
+#include "runtime/sdl_scaling.h"
 
 namespace runtime {
 
@@ -38,7 +41,18 @@ int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const s
   if (display.window != nullptr) return 0;
   display.area = SDL_Point{w, h};
   display.scaled = true;
-  const int scale = choices_.scale;
+  int scale = choices_.scale;
+  SDL_Rect desktop{};  // without the panels; a window larger than it would hang off the screen
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
+    const int fits = largest_window_scale(desktop.w, desktop.h, w, h);
+    if (scale > fits) {
+      std::fprintf(stderr,
+                   "torvane: a %d x %d window (scale %d) does not fit the %d x %d desktop: "
+                   "scale %d is used\n",
+                   w * scale, h * scale, scale, desktop.w, desktop.h, fits);
+      scale = fits;
+    }
+  }
   return open_display(display, title, SDL_Rect{x, y, w * scale, h * scale},
                       SDL_WINDOW_ALLOW_HIGHDPI, nullptr, true)
              ? 1

@@ -15,7 +15,7 @@ namespace {
 // clang-format off
 constexpr Uint32 UNREAD_EVENTS[] = {
     SDL_KEYDOWN, SDL_KEYUP, SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_KEYMAPCHANGED,
-    SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+    SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
     SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_DOLLARGESTURE, SDL_MULTIGESTURE,
     SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
     SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,
@@ -40,6 +40,17 @@ int event_code(const SDL_Event& event) {
 void SdlRuntime::ignore_unused_events() {
   for (Uint32 type : UNREAD_EVENTS) SDL_EventState(type, SDL_IGNORE);
   SDL_StopTextInput();  // no input method between the keys and the game
+  // A click is too quick to be seen in the button's state between two looks of the menu: its
+  // event is noted on the way in and never queued, so the rules see no more events than before.
+  SDL_SetEventFilter(&SdlRuntime::take_clicks, this);
+}
+
+int SdlRuntime::take_clicks(void* self, SDL_Event* event) {
+  if (event->type != SDL_MOUSEBUTTONDOWN) return 1;
+  if (event->button.button == SDL_BUTTON_LEFT) {
+    static_cast<SdlRuntime*>(self)->click_pending_.store(true);
+  }
+  return 0;
 }
 
 bool SdlRuntime::has_input_focus() {
@@ -71,7 +82,7 @@ int SdlRuntime::window_event() {
 KeySet SdlRuntime::read_keyboard() {
   // Keys pressed in other windows are none of the game's business; the pad's presses follow the
   // same rule inside SDL, which lets only its releases through while the game has no focus.
-  KeySet keys = gamepad_.keys();
+  KeySet keys = gamepad_.keys(pad_as_buttons_);
   if (screen_ != nullptr && SDL_GetKeyboardFocus() == screen_->window) {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
@@ -80,6 +91,40 @@ KeySet SdlRuntime::read_keyboard() {
   // A close request the rules do not read ends the game as a stop signal does.
   if (close_requested_) keys.set(SCAN_ESCAPE);
   return keys;
+}
+
+// The mouse is read as a state as well: where it is over the window, turned into the picture's
+// own pixels by undoing the window's scaling, and its main button's presses.
+bool SdlRuntime::pointer_on_picture(int& x, int& y, bool& clicked) {
+  int window_x = 0;
+  int window_y = 0;
+  SDL_GetMouseState(&window_x, &window_y);
+  clicked = click_pending_.exchange(false);
+  if (screen_ == nullptr || screen_->renderer == nullptr ||
+      SDL_GetMouseFocus() != screen_->window) {
+    return false;
+  }
+  if (!screen_->scaled) {  // a logical size: SDL undoes its own scaling
+    float logical_x = 0.0f;
+    float logical_y = 0.0f;
+    SDL_RenderWindowToLogical(screen_->renderer, window_x, window_y, &logical_x, &logical_y);
+    x = static_cast<int>(logical_x) - screen_rect_.x;
+    y = static_cast<int>(logical_y) - screen_rect_.y;
+  } else {
+    int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(screen_->window, &window_w, &window_h);
+    if (SDL_GetRendererOutputSize(screen_->renderer, &out_w, &out_h) != 0 || window_w <= 0 ||
+        window_h <= 0) {
+      return false;
+    }
+    const SDL_Rect area = picture_area();  // in the drawable's pixels (more on high DPI)
+    const int drawable_x = window_x * out_w / window_w;
+    const int drawable_y = window_y * out_h / window_h;
+    if (area.w <= 0 || area.h <= 0) return false;
+    x = (drawable_x - area.x) * screen_rect_.w / area.w;
+    y = (drawable_y - area.y) * screen_rect_.h / area.h;
+  }
+  return x >= 0 && y >= 0 && x < screen_rect_.w && y < screen_rect_.h;
 }
 
 }  // namespace runtime

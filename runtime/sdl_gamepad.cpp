@@ -43,6 +43,23 @@ KeySet keys_from_pad(const PadState& pad) {
   return keys;
 }
 
+KeySet buttons_from_pad(const PadState& pad) {
+  KeySet keys;
+  keys[SCAN_PAD_UP] = pad.up || pad.stick_y < -STICK_DEAD_ZONE;
+  keys[SCAN_PAD_DOWN] = pad.down || pad.stick_y > STICK_DEAD_ZONE;
+  keys[SCAN_PAD_LEFT] = pad.left || pad.stick_x < -STICK_DEAD_ZONE;
+  keys[SCAN_PAD_RIGHT] = pad.right || pad.stick_x > STICK_DEAD_ZONE;
+  keys[SCAN_PAD_A] = pad.south;
+  keys[SCAN_PAD_B] = pad.east;
+  keys[SCAN_PAD_X] = pad.west;
+  keys[SCAN_PAD_Y] = pad.north;
+  keys[SCAN_PAD_LEFT_SHOULDER] = pad.left_shoulder;
+  keys[SCAN_PAD_RIGHT_SHOULDER] = pad.right_shoulder;
+  keys[SCAN_PAD_BACK] = pad.back;
+  keys[SCAN_PAD_START] = pad.start;
+  return keys;
+}
+
 std::string gamepad_mapping_path() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') {  // a relative value is to be ignored
@@ -71,7 +88,7 @@ void Gamepad::stop() {
   started_ = false;
 }
 
-KeySet Gamepad::keys() {
+KeySet Gamepad::keys(bool as_buttons) {
   if (!started_) return {};
   // The pads' events are never queued (the game reads no events of theirs), so SDL does not
   // update them by itself: this reads the devices and notices pads plugged in or pulled out.
@@ -81,7 +98,8 @@ KeySet Gamepad::keys() {
     pad_ = nullptr;
   }
   if (pad_ == nullptr) open_first_pad();
-  return pad_ != nullptr ? keys_from_pad(read_state()) : KeySet{};
+  if (pad_ == nullptr) return {};
+  return as_buttons ? buttons_from_pad(read_state()) : keys_from_pad(read_state());
 }
 
 void Gamepad::open_first_pad() {
@@ -107,6 +125,9 @@ PadState Gamepad::read_state() const {
   state.east = button(SDL_CONTROLLER_BUTTON_B);
   state.west = button(SDL_CONTROLLER_BUTTON_X);
   state.back = button(SDL_CONTROLLER_BUTTON_BACK);
+  state.north = button(SDL_CONTROLLER_BUTTON_Y);
+  state.left_shoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  state.right_shoulder = button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
   state.start = button(SDL_CONTROLLER_BUTTON_START);
   return state;
 }

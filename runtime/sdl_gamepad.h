@@ -25,11 +25,15 @@ struct PadState {
   int stick_x = 0;  // left stick, -32768 (left) .. 32767 (right)
   int stick_y = 0;  // -32768 (up) .. 32767 (down)
   bool south = false, east = false, west = false, back = false;
+  bool north = false, left_shoulder = false, right_shoulder = false;  // only for the bindings
   bool start = false;  // the play session's pause and play again, never a key of the rules
 };
 
-// The keys a pad state holds.
+// The keys a pad state holds, in the pad's fixed layout.
 KeySet keys_from_pad(const PadState& pad);
+// The pad's own buttons a pad state holds (SCAN_PAD_A...; the stick past its dead zone as the
+// D-pad), for the player's bindings to turn into keys.
+KeySet buttons_from_pad(const PadState& pad);
 
 // Where the player's own mappings live: $XDG_CONFIG_HOME/torvane/gamecontrollerdb.txt, or
 // ~/.config/torvane/gamecontrollerdb.txt; empty when neither variable is set.
@@ -46,9 +50,9 @@ class Gamepad {
   // False (and the game plays on with the keyboard) when controllers cannot be had.
   bool start();
   void stop();
-  // The keys the pad holds now. Opens the first pad plugged in when none is open, and lets go
-  // of one that has been unplugged: its keys are released at once.
-  KeySet keys();
+  // The keys the pad holds now (its buttons when `as_buttons`). Opens the first pad plugged in
+  // when none is open, and lets go of one that has been unplugged: its keys are released at once.
+  KeySet keys(bool as_buttons = false);
 
  private:
   void open_first_pad();

@@ -78,6 +78,8 @@ class SdlRuntime : public SoftwareRuntime {
   void present_again() override;
   void toggle_fullscreen() override;
   bool has_input_focus() override;
+  bool pointer_on_picture(int& x, int& y, bool& clicked) override;
+  void set_pad_as_buttons(bool as_buttons) override { pad_as_buttons_ = as_buttons; }
 
   // Why init_runtime found no display (SDL's own words), for the program's message.
   const std::string& video_error() const { return video_error_; }
@@ -146,6 +148,7 @@ class SdlRuntime : public SoftwareRuntime {
 
   // Events (sdl_events.cpp).
   void ignore_unused_events();
+  static int take_clicks(void* self, SDL_Event* event);
   void pump_system_messages();
 
   bool paced_;
@@ -176,7 +179,9 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was last put on
   bool surface_stale_ = true;       // the surface or the display lost the picture
   std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};
-  SDL_Rect windowed_bounds_{};  // where the window was before the full-screen toggle
+  SDL_Rect windowed_bounds_{};              // where the window was before the full-screen toggle
+  std::atomic<bool> click_pending_{false};  // the main button was pressed since the last look
+  bool pad_as_buttons_ = false;             // the pad gives its buttons, for the player's bindings
   FramePacer pacer_;
 };
 

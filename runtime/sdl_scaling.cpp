@@ -14,4 +14,9 @@ WholeScale fit_whole_scale(int out_w, int out_h, int w, int h) {
   return WholeScale{factor, (out_w - w * factor) / 2, (out_h - h * factor) / 2};
 }
 
+int largest_window_scale(int desk_w, int desk_h, int w, int h) {
+  if (w <= 0 || h <= 0) return 1;
+  return std::max(1, std::min(desk_w / w, desk_h / h));
+}
+
 }  // namespace runtime

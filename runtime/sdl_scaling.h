@@ -17,4 +17,8 @@ struct WholeScale {
 // picture still shows it at 1x, centred, its edges cut off.
 WholeScale fit_whole_scale(int out_w, int out_h, int w, int h);
 
+// The largest whole scale at which a w x h picture's window fits a desktop of desk_w x desk_h
+// (its usable part), never below 1.
+int largest_window_scale(int desk_w, int desk_h, int w, int h);
+
 }  // namespace runtime

@@ -191,9 +191,7 @@ struct SoftwareRuntime::DataFile {
 };
 
 SoftwareRuntime::SoftwareRuntime()
-    : spans_(fastest_pixel_spans()),
-      dense_sprites_(DENSE_SPRITES),
-      random_(clock_seed()) {
+    : spans_(fastest_pixel_spans()), dense_sprites_(DENSE_SPRITES), random_(clock_seed()) {
   resize_back_buffer(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT);
 }
 
@@ -459,6 +457,11 @@ class SoftwareRuntime::AudioLock {
 void SoftwareRuntime::set_master_volume(int percent, bool muted) {
   AudioLock lock(*this);
   mixer_.set_master_level(muted ? 0 : percent);
+}
+
+void SoftwareRuntime::set_part_levels(int music_percent, int effects_percent) {
+  AudioLock lock(*this);
+  mixer_.set_part_levels(music_percent, effects_percent);
 }
 
 void SoftwareRuntime::start_audio_over() {

@@ -60,6 +60,7 @@ class SoftwareRuntime : public Runtime {
 
   // ---- the play session's comforts (see runtime.h); both backends share these ----
   void set_master_volume(int percent, bool muted) override;
+  void set_part_levels(int music_percent, int effects_percent) override;
   void start_audio_over() override;
   void set_overlay(const Overlay& overlay) override { overlay_ = overlay; }
   bool load_overlay_font(const std::string& path) override;

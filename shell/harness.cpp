@@ -15,6 +15,7 @@
 
 #include "runtime/png_codec.h"
 #include "shell/frame_loop.h"
+#include "shell/key_names.h"
 #include "shell/version.h"
 #include "world/entity_fields.h"
 
@@ -29,17 +30,21 @@ struct NamedKey {
   int code;
 };
 // The rules' keys first (a recording names only these and codes), then the play session's.
-constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},         {"A", runtime::SCAN_A},
-                                   {"S", runtime::SCAN_S},         {"D", runtime::SCAN_D},
-                                   {"E", runtime::SCAN_E},         {"SPACE", runtime::SCAN_SPACE},
+constexpr NamedKey NAMED_KEYS[] = {{"W", runtime::SCAN_W},          {"A", runtime::SCAN_A},
+                                   {"S", runtime::SCAN_S},          {"D", runtime::SCAN_D},
+                                   {"E", runtime::SCAN_E},          {"SPACE", runtime::SCAN_SPACE},
                                    {"ESCAPE", runtime::SCAN_ESCAPE}};
-constexpr NamedKey SESSION_KEY_NAMES[] = {
-    {"P", runtime::SCAN_P},          {"ENTER", runtime::SCAN_ENTER},
-    {"M", runtime::SCAN_M},          {"MINUS", runtime::SCAN_MINUS},
-    {"PLUS", runtime::SCAN_EQUALS},  {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
-    {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS}, {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
-    {"F11", runtime::SCAN_F11},      {"ALT", runtime::SCAN_LEFT_ALT},
-    {"START", runtime::SCAN_PAD_START}};
+constexpr NamedKey SESSION_KEY_NAMES[] = {{"P", runtime::SCAN_P},
+                                          {"ENTER", runtime::SCAN_ENTER},
+                                          {"M", runtime::SCAN_M},
+                                          {"MINUS", runtime::SCAN_MINUS},
+                                          {"PLUS", runtime::SCAN_EQUALS},
+                                          {"KP_MINUS", runtime::SCAN_KEYPAD_MINUS},
+                                          {"KP_PLUS", runtime::SCAN_KEYPAD_PLUS},
+                                          {"KP_ENTER", runtime::SCAN_KEYPAD_ENTER},
+                                          {"F11", runtime::SCAN_F11},
+                                          {"ALT", runtime::SCAN_LEFT_ALT},
+                                          {"START", runtime::SCAN_PAD_START}};
 
 std::string upper(std::string_view text) {
   std::string name(text);
@@ -50,6 +55,9 @@ std::string upper(std::string_view text) {
 constexpr char KNOWN_KEYS[] =
     "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, or "
     "1..255";
+constexpr char EVERY_KEY_NAMED[] =
+    "W A S D E SPACE ESCAPE, P ENTER KP_ENTER M MINUS PLUS KP_MINUS KP_PLUS F11 ALT START, any "
+    "other key by its name (J, UP, F1, PAD_A...), or 1..255";
 constexpr size_t MOST_KEY_DIGITS = 3;    // 255
 constexpr size_t MOST_PASS_DIGITS = 18;  // below 2^63, whatever a pass adds to it
 
@@ -64,8 +72,9 @@ uint64_t decimal(std::string_view digits) {
   return value;
 }
 
-// A key of a script line: a name or a scan code 1..255; -1 when it is neither.
-int key_code(std::string_view word) {
+// A key of a script line: a name or a scan code 1..255; -1 when it is neither. Only the
+// player's scripts name every key (a replay names the rules' keys and the session's).
+int key_code(std::string_view word, bool every_key_named) {
   const std::string name = upper(word);
   for (const NamedKey& key : NAMED_KEYS) {
     if (name == key.name) return key.code;
@@ -73,7 +82,9 @@ int key_code(std::string_view word) {
   for (const NamedKey& key : SESSION_KEY_NAMES) {
     if (name == key.name) return key.code;
   }
-  if (word.empty() || word.size() > MOST_KEY_DIGITS || !all_digits(word)) return -1;
+  if (word.empty()) return -1;
+  if (!all_digits(word)) return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
+  if (word.size() > MOST_KEY_DIGITS) return -1;
   const int code = static_cast<int>(decimal(word));
   return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
 }
@@ -188,8 +199,10 @@ int parse_command_line(int argc, char** argv, Options& options) {
   verify->excludes(replay)->excludes(record);
   app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
       ->check(CLI::ExistingDirectory);
-  app.add_option("--scale", options.scale, "Window picture scaled by a whole number 1..8")
-      ->check(CLI::Range(1, MAX_WINDOW_SCALE));
+  auto* scale =
+      app.add_option("--scale", options.scale,
+                     "Window picture scaled by a whole number 1..8 (lowered to fit the desktop)")
+          ->check(CLI::Range(1, MAX_WINDOW_SCALE));
   app.add_flag("--desktop-fullscreen", options.desktop_fullscreen,
                "Skip the display question: full screen at the desktop's resolution")
       ->excludes(windowed)
@@ -197,9 +210,19 @@ int parse_command_line(int argc, char** argv, Options& options) {
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   app.add_flag("--no-auto-pause", options.no_auto_pause,
                "Keep playing when the window loses the input focus (P still pauses)");
-  app.add_option("--volume", options.volume,
-                 "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
-      ->check(CLI::Range(0, 100));
+  auto* volume =
+      app.add_option("--volume", options.volume,
+                     "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
+          ->check(CLI::Range(0, 100));
+  app.add_flag("--no-user-files", options.no_user_files,
+               "Read and write nothing of the player's: no settings.conf (headless runs, "
+               "verification and tests never do)");
+  app.footer(
+      "Settings: P (or the pad's Start) pauses and opens the menu: Controls (keys and pad "
+      "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
+      "(window scale, full screen, pause when the window is left, what to do at start). They "
+      "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
+      "option given here wins for the run and is not written. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -214,12 +237,35 @@ int parse_command_line(int argc, char** argv, Options& options) {
     std::cerr << "torvane: " << message << "\n";
     return EXIT_USAGE;
   }
+  options.scale_given = scale->count() > 0;
+  options.volume_given = volume->count() > 0;
   // Refused before anything is played or written, not found unwritable at the end.
   if (!options.screenshot.empty() && !runtime::png_writer_present()) {
     std::cerr << "torvane: --screenshot: this build writes no pictures\n";
     return EXIT_USAGE;
   }
   return -1;
+}
+
+bool uses_user_files(const Options& options) {
+  return !options.no_user_files && !options.headless && options.verify_replay.empty();
+}
+
+void take_settings(const Settings& settings, Options& options) {
+  if (!options.scale_given) options.scale = settings.scale;
+  if (!options.volume_given) options.volume = settings.volume;
+  if (!options.no_auto_pause) options.no_auto_pause = !settings.auto_pause;
+  if (options.windowed || options.fullscreen || options.desktop_fullscreen) return;
+  options.windowed = settings.start == StartMode::WINDOW;
+  options.desktop_fullscreen = settings.start == StartMode::FULL_SCREEN;
+}
+
+Settings run_settings(const Settings& settings, const Options& options) {
+  Settings run = settings;
+  run.scale = options.scale;
+  run.volume = options.volume;
+  run.auto_pause = !options.no_auto_pause;
+  return run;
 }
 
 int display_answer(const Options& options) {
@@ -243,7 +289,7 @@ bool read_script_text(const std::string& path, std::string& text, std::string& e
 
 bool InputScript::load(const std::string& path, std::string& error) {
   std::string text;
-  return read_script_text(path, text, error) && parse(text, path, error);
+  return read_script_text(path, text, error) && parse(text, path, error, true);
 }
 
 std::string_view take_word(std::string_view& text) {
@@ -256,18 +302,20 @@ std::string_view take_word(std::string_view& text) {
   return word;
 }
 
-bool InputScript::parse(const std::string& text, const std::string& name, std::string& error) {
+bool InputScript::parse(const std::string& text, const std::string& name, std::string& error,
+                        bool every_key_named) {
   std::string_view rest = text;
   for (uint64_t number = 1; !rest.empty(); ++number) {
     const size_t end = rest.find('\n');
-    if (!parse_line(rest.substr(0, end), name, number, error)) return false;
+    if (!parse_line(rest.substr(0, end), name, number, error, {}, every_key_named)) return false;
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
   return true;
 }
 
 bool InputScript::parse_line(std::string_view line, const std::string& name, uint64_t number,
-                             std::string& error, const runtime::KeySet& recorded_never) {
+                             std::string& error, const runtime::KeySet& recorded_never,
+                             bool every_key_named) {
   const auto fail = [&](const std::string& what) {
     error = name + ":" + std::to_string(number) + ": " + what;
     return false;
@@ -282,8 +330,11 @@ bool InputScript::parse_line(std::string_view line, const std::string& name, uin
   if (entry.pass <= last_pass())
     return fail("pass " + pass_word + " does not come after pass " + std::to_string(last_pass()));
   while (!(word = take_word(line)).empty()) {
-    const int code = key_code(word);
-    if (code < 0) return fail("unknown key '" + std::string(word) + "' (" + KNOWN_KEYS + ")");
+    const int code = key_code(word, every_key_named);
+    if (code < 0) {
+      return fail("unknown key '" + std::string(word) + "' (" +
+                  (every_key_named ? EVERY_KEY_NAMED : KNOWN_KEYS) + ")");
+    }
     if (recorded_never[static_cast<size_t>(code)])
       return fail("'" + std::string(word) + "' is a play key, which a recording never holds");
     entry.keys.set(static_cast<size_t>(code));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "shell/settings.h"
 #include "shell/version.h"
 #include "world/game.h"
 
@@ -25,13 +26,13 @@ constexpr int EXIT_WRITE_FAILED = 1;  // a file of the run could not be written 
 constexpr const char* VERSION = VERSION_TEXT;  // from the build's one version number
 
 struct Options {
-  bool windowed = false;    // skip the display question as if Yes had been answered
-  bool fullscreen = false;  // ... as if No had been answered
-  bool headless = false;    // no window, display, audio device or box
+  bool windowed = false;           // skip the display question as if Yes had been answered
+  bool fullscreen = false;         // ... as if No had been answered
+  bool headless = false;           // no window, display, audio device or box
   std::optional<uint64_t> frames;  // leave the loop after this many complete passes
   std::optional<uint32_t> seed;
-  std::string input;        // keyboard script
-  std::string record;       // where to write the replay of this run
+  std::string input;          // keyboard script
+  std::string record;         // where to write the replay of this run
   std::string replay;         // replay to watch: its seed and keys, then quit
   std::string verify_replay;  // replay to check headless against its check lines
   std::string dump_state;
@@ -39,17 +40,30 @@ struct Options {
   std::string screenshot;
   bool unpaced = false;
   bool mute = false;
-  std::string data_dir;     // read data/, img/ and sound/ from here (see shell/data_dir.h)
+  std::string data_dir;             // read data/, img/ and sound/ from here (see shell/data_dir.h)
   int scale = 1;                    // the window's picture, every game pixel a scale x scale block
   bool desktop_fullscreen = false;  // as --fullscreen, at the desktop's resolution, scaled
   bool no_gamepad = false;
   bool no_auto_pause = false;  // keep playing when the window loses the input focus
   int volume = 100;            // the sound level at start, percent of the mix's own
+  bool no_user_files = false;  // read and write nothing of the player's (settings.conf)
+  // Which of the options the player's settings also hold were given: those win for the run.
+  bool scale_given = false;
+  bool volume_given = false;
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once
 // (0 after --help or --version, EXIT_USAGE after one line on stderr for a bad option).
 int parse_command_line(int argc, char** argv, Options& options);
+
+// True when the run reads and writes the player's settings: never headless, never verifying,
+// never with --no-user-files.
+bool uses_user_files(const Options& options);
+// The player's settings for what the command line left unsaid: the window's scale, the sound
+// level, the pause when the window is left, and what to do at start.
+void take_settings(const Settings& settings, Options& options);
+// The settings the run plays with: the player's, with the command line's choices over them.
+Settings run_settings(const Settings& settings, const Options& options);
 
 // The answer to the display question that the options imply, or ASK_DISPLAY_MODE.
 int display_answer(const Options& options);
@@ -73,15 +87,19 @@ bool read_script_text(const std::string& path, std::string& text, std::string& e
 
 class InputScript {
  public:
-  // Reads a script; on failure returns false with `error` = "FILE:LINE: what is wrong".
+  // Reads a player's script (every key by its name: J, UP...); on failure returns false with
+  // `error` = "FILE:LINE: what is wrong".
   bool load(const std::string& path, std::string& error);
-  // Parses script text; `name` is the file name used in error messages.
-  bool parse(const std::string& text, const std::string& name, std::string& error);
+  // Parses script text; `name` is the file name used in error messages. Without
+  // `every_key_named` only the rules' and the session's keys have names (a replay's keys).
+  bool parse(const std::string& text, const std::string& name, std::string& error,
+             bool every_key_named = false);
   // Parses line `number` of the file `name` (a blank or comment line adds nothing); false with
   // `error` = "NAME:NUMBER: what is wrong". A key in `recorded_never` is refused: a replay's key
   // lines hold only the keys a recording holds.
   bool parse_line(std::string_view line, const std::string& name, uint64_t number,
-                  std::string& error, const runtime::KeySet& recorded_never = {});
+                  std::string& error, const runtime::KeySet& recorded_never = {},
+                  bool every_key_named = false);
   // The pass of the last line read, 0 before the first.
   uint64_t last_pass() const { return lines_.empty() ? 0 : lines_.back().pass; }
   // The keys down in the given pass (1-based). Passes are asked for in increasing order.

@@ -207,6 +207,13 @@ int main(int argc, char** argv) {
       !can_write_at_exit(options.screenshot, "--screenshot")) {
     return shell::EXIT_USAGE;
   }
+  // The player's settings, once every usage error has had its say (none of them reads them).
+  std::optional<shell::SettingsStore> settings;  // the player's, when the run may use them
+  if (const std::string folder = shell::settings_folder();
+      shell::uses_user_files(options) && !folder.empty()) {
+    settings.emplace(folder + "/" + shell::SETTINGS_FILE, std::cerr);
+    shell::take_settings(settings->file_settings(), options);
+  }
 
   // The level's hash for a recording or a replay, taken before start-up creates a missing file.
   const bool hash_needed = files.record.is_open() || !options.replay.empty();
@@ -248,7 +255,12 @@ int main(int argc, char** argv) {
     // A scripted run never pauses by itself: its keys, not the player's, would have to resume it;
     // a watch goes on as a film does until the watcher pauses it.
     shell::PlaySession session(
-        {.auto_pause = !options.no_auto_pause && !scripted, .volume = options.volume});
+        {.auto_pause = !options.no_auto_pause && !scripted,
+         .volume = options.volume,
+         .menu = options.replay.empty(),  // a watched replay's keys are the rules' already
+         .settings =
+             shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
+         .keeper = settings ? &*settings : nullptr});
     session.begin(*rt);
     completed = run_frame_loop(
                     *game, *rt, options, session, options.input.empty() ? nullptr : &script, files,

@@ -67,62 +67,202 @@ SessionTexts texts_in(ControlWords words) {
 
 PlaySession::PlaySession(const SessionChoices& choices)
     : auto_pause_(choices.auto_pause),
-      volume_(std::clamp(choices.volume, 0, FULL_VOLUME)),
-      words_(choices.words) {}
+      words_(choices.words),
+      menu_on_(choices.menu),
+      settings_(choices.settings),
+      keeper_(choices.keeper) {
+  settings_.volume = std::clamp(choices.volume, 0, FULL_VOLUME);
+  settings_.auto_pause = choices.auto_pause;
+}
 
 void PlaySession::begin(runtime::Runtime& rt) {
-  rt.set_master_volume(volume_, muted_);
-  rt.load_overlay_font(FONT_PATH);  // without it the overlays show without their texts
+  apply_sound(rt);
+  if (menu_on_) rt.set_pad_as_buttons(true);  // the bindings give the pad's buttons their keys
+  rt.load_overlay_font(FONT_PATH);            // without it the overlays show without their texts
 }
 
 SessionStep PlaySession::step(const world::Game& game, runtime::Runtime& rt) {
   bool redraw = false;
-  if (paused_) {
-    // Asleep until an event comes or the wait ends; then every waiting event is taken.
-    for (int event = rt.wait_window_event(PAUSE_WAIT_MS); event != 0; event = rt.window_event()) {
-      if (event == runtime::EVENT_CLOSE_WINDOW) return SessionStep::QUIT;
-      redraw = true;  // uncovered, resized, moved to full screen...
-    }
-  }
-  rt.poll_keyboard();
-  const KeySet keys = rt.keyboard_snapshot();
-  const KeySet now = keys & session_key_mask();
-  const KeySet pressed = now & ~held_;
-  held_ = now;
-  const bool focus = rt.has_input_focus();
-  const bool focus_lost = had_focus_ && !focus;
-  had_focus_ = focus;
-
-  const int step_ms = paused_ ? PAUSE_WAIT_MS : PLAY_STEP_MS;
-  level_shown_ms_ = std::max(level_shown_ms_ - step_ms, 0);
-  if (paused_ && keys[runtime::SCAN_ESCAPE]) return SessionStep::QUIT;  // in play, the pass's
-
-  step_sound(pressed, rt);
-  const bool alt = any_of(keys, {runtime::SCAN_LEFT_ALT, runtime::SCAN_RIGHT_ALT});
-  const bool enter = any_of(pressed, {runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER});
-  if ((enter && alt) || pressed[runtime::SCAN_F11]) {
-    rt.toggle_fullscreen();
-    redraw = true;
-  }
-  const bool start = pressed[runtime::SCAN_PAD_START];
+  if (paused_ && !wait_while_paused(rt, redraw)) return SessionStep::QUIT;
+  const StepKeys keys = read_keys(rt);
+  const bool lost_focus = focus_lost(rt);
+  count_time(rt);
+  if (paused_ && runtime::stop_signal_received()) return SessionStep::QUIT;
+  if (paused_ && menu_on_) return step_in_menu(keys, game, rt, redraw);
+  if (paused_ && keys.rules[runtime::SCAN_ESCAPE]) return SessionStep::QUIT;  // in play, the pass's
+  step_sound(keys.pressed, rt);
+  redraw = step_display(keys, rt) || redraw;
   const bool lost = ship_lost(game);
-  if ((enter && !alt && (paused_ || lost)) || (start && lost && !paused_)) {
+  if (play_again_asked(keys, lost)) {
     set_paused(false, rt);
     return SessionStep::NEW_RUN;
   }
-  if (pressed[runtime::SCAN_P] || start) {
+  step_pause(keys, lost_focus, rt);
+  if (!paused_ && lost) lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
+  return after_step(keys, game, rt, redraw);
+}
+
+// A step with the menu open: the menu takes the player's keys first; the sound keys, F11 and
+// P (resume) go on working beside it, but not while it waits for a key to bind.
+SessionStep PlaySession::step_in_menu(const StepKeys& keys, const world::Game& game,
+                                      runtime::Runtime& rt, bool& redraw) {
+  const bool binding = menu_.waiting_for_key();
+  const SessionStep after_menu = step_menu(keys, rt, redraw);
+  if (after_menu != SessionStep::PAUSED) return after_menu;
+  if (paused_ && !binding && !menu_.waiting_for_key()) {
+    step_sound(keys.pressed, rt);
+    redraw = step_display(keys, rt) || redraw;
+    if (keys.pressed[runtime::SCAN_P]) set_paused(false, rt);
+  }
+  return after_step(keys, game, rt, redraw);
+}
+
+SessionStep PlaySession::after_step(const StepKeys& keys, const world::Game& game,
+                                    runtime::Runtime& rt, bool redraw) {
+  if (paused_ && since_redraw_ms_ >= PAUSED_REDRAW_MS) redraw = true;
+  show(rt, redraw);
+  return paused_ ? SessionStep::PAUSED : to_pass(keys, game, rt);
+}
+
+// Asleep until an event comes or the wait ends; then every waiting event is taken. False for a
+// close request.
+bool PlaySession::wait_while_paused(runtime::Runtime& rt, bool& redraw) {
+  for (int event = rt.wait_window_event(PAUSE_WAIT_MS); event != 0; event = rt.window_event()) {
+    if (event == runtime::EVENT_CLOSE_WINDOW) return false;
+    redraw = true;  // uncovered, resized, moved to full screen...
+  }
+  return true;
+}
+
+// The player's keys through the bindings (a watched replay's are the rules' already), handed
+// to the runtime for the pass to read; the presses are those since the last step.
+PlaySession::StepKeys PlaySession::read_keys(runtime::Runtime& rt) {
+  const KeySet player = rt.player_keys();
+  if (menu_on_) rt.set_bound_keys(settings_.bindings.rules_keys(player));
+  rt.poll_keyboard();
+  StepKeys keys;
+  keys.rules = rt.keyboard_snapshot();
+  const KeySet now = keys.rules & session_key_mask();
+  keys.pressed = now & ~held_;
+  held_ = now;
+  KeySet own = menu_on_ ? player : keys.rules;
+  if (keys.rules[runtime::SCAN_ESCAPE]) own.set(runtime::SCAN_ESCAPE);  // a stop signal too
+  keys.player_pressed = own & ~player_held_;
+  player_held_ = own;
+  return keys;
+}
+
+// How long the step lasted, by the clock: a paused step's wait ends early on an event.
+void PlaySession::count_time(runtime::Runtime& rt) {
+  const int64_t now = rt.clock_ms();
+  const int64_t since = last_step_ms_ < 0 ? 0 : now - last_step_ms_;
+  last_step_ms_ = now;
+  const int step_ms =
+      paused_ ? static_cast<int>(std::min<int64_t>(since, PAUSED_REDRAW_MS)) : PLAY_STEP_MS;
+  level_shown_ms_ = std::max(level_shown_ms_ - step_ms, 0);
+  if (paused_) since_redraw_ms_ += step_ms;
+}
+
+bool PlaySession::focus_lost(runtime::Runtime& rt) {
+  const bool focus = rt.has_input_focus();
+  const bool lost = had_focus_ && !focus;
+  had_focus_ = focus;
+  return lost;
+}
+
+// The menu over the pause: its keys and the pointer. QUIT or NEW_RUN when it asks for either,
+// else PAUSED (the step goes on, and runs a pass when the menu resumed the game).
+SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, bool& redraw) {
+  const Settings before = settings_;
+  bool changed = false;
+  MenuOutcome outcome = menu_.step(menu_keys(keys.player_pressed), settings_, changed);
+  int x = 0, y = 0;
+  bool clicked = false;
+  const bool over = rt.pointer_on_picture(x, y, clicked);
+  // The pointer chooses a row when it moves onto it or clicks, not by resting where it was left.
+  const bool moved = over && (x != pointer_x_ || y != pointer_y_);
+  if (over) pointer_x_ = x, pointer_y_ = y;
+  if (outcome == MenuOutcome::STAY && !changed && (moved || (over && clicked))) {
+    const runtime::Picture& picture = rt.back_buffer();
+    const int row = runtime::menu_row_at(shown_, picture.width, picture.height, x, y);
+    outcome = menu_.point(row, clicked, settings_, changed);
+  }
+  if (changed) settings_changed(before, rt);
+  redraw = redraw || changed;
+  switch (outcome) {
+    case MenuOutcome::RESUME:
+    case MenuOutcome::PLAY_AGAIN:
+      set_paused(false, rt);
+      // The key that picked it (Space, the pad's A or B) is not a press for the rules: it
+      // counts only once it has been let go.
+      swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
+      if (outcome == MenuOutcome::PLAY_AGAIN) return SessionStep::NEW_RUN;
+      break;  // the step goes on to its pass
+    case MenuOutcome::QUIT:
+      return SessionStep::QUIT;
+    case MenuOutcome::FULL_SCREEN:
+      rt.toggle_fullscreen();
+      redraw = true;
+      break;
+    case MenuOutcome::STAY:
+      break;
+  }
+  return SessionStep::PAUSED;
+}
+
+// Alt+Enter or F11: full screen or a window. True when the picture must be shown again.
+bool PlaySession::step_display(const StepKeys& keys, runtime::Runtime& rt) {
+  const bool alt = any_of(keys.rules, {runtime::SCAN_LEFT_ALT, runtime::SCAN_RIGHT_ALT});
+  const bool enter = any_of(keys.pressed, {runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER});
+  if (!(enter && alt) && !keys.pressed[runtime::SCAN_F11]) return false;
+  rt.toggle_fullscreen();
+  return true;
+}
+
+// Enter on the pause screen or once the ship is lost; Start once it is lost. With the menu,
+// the pause's Enter picks a row instead.
+bool PlaySession::play_again_asked(const StepKeys& keys, bool lost) const {
+  const bool alt = any_of(keys.rules, {runtime::SCAN_LEFT_ALT, runtime::SCAN_RIGHT_ALT});
+  const bool enter = any_of(keys.pressed, {runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER});
+  const bool start = keys.pressed[runtime::SCAN_PAD_START];
+  const bool on_pause = paused_ && !menu_on_;
+  return (enter && !alt && (on_pause || (lost && !paused_))) || (start && lost && !paused_);
+}
+
+// P or Start pause and resume; losing the focus pauses, when the player wants it.
+void PlaySession::step_pause(const StepKeys& keys, bool lost_focus, runtime::Runtime& rt) {
+  const bool start = keys.pressed[runtime::SCAN_PAD_START];
+  const bool toggle = keys.pressed[runtime::SCAN_P] || (start && !(paused_ && menu_on_));
+  if (toggle) {
     set_paused(!paused_, rt);
-  } else if (focus_lost && auto_pause_ && !paused_) {
+  } else if (lost_focus && auto_pause_ && !paused_) {
     set_paused(true, rt);
   }
+}
 
-  if (!paused_ && lost) lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
-  if (paused_) {
-    since_redraw_ms_ += PAUSE_WAIT_MS;
-    if (since_redraw_ms_ >= PAUSED_REDRAW_MS) redraw = true;
+// A pass runs: turbo fire turns a held fire key into presses for it.
+SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
+                                 runtime::Runtime& rt) {
+  if (!menu_on_) return SessionStep::PASS;
+  swallowed_ &= keys.rules;  // a key let go counts again
+  KeySet rules = keys.rules & ~swallowed_;
+  if (settings_.turbo) rules[runtime::SCAN_SPACE] = turbo_.step(rules[runtime::SCAN_SPACE], game);
+  if (rules != keys.rules) {
+    rt.set_bound_keys(rules);
+    rt.poll_keyboard();
   }
-  show(rt, redraw);
-  return paused_ ? SessionStep::PAUSED : SessionStep::PASS;
+  return SessionStep::PASS;
+}
+
+void PlaySession::settings_changed(const Settings& before, runtime::Runtime& rt) {
+  auto_pause_ = settings_.auto_pause;
+  apply_sound(rt);
+  if (keeper_ != nullptr) keeper_->settings_changed(before, settings_);
+}
+
+void PlaySession::apply_sound(runtime::Runtime& rt) {
+  rt.set_master_volume(settings_.volume, settings_.muted);
+  rt.set_part_levels(settings_.music, settings_.effects);
 }
 
 void PlaySession::run_started(runtime::Runtime& rt) {
@@ -143,6 +283,7 @@ void PlaySession::resume(runtime::Runtime& rt) {
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {
   if (paused == paused_) return;
   paused_ = paused;
+  if (paused_) menu_.open();
   rt.pause_audio(paused);
 }
 
@@ -152,20 +293,23 @@ void PlaySession::step_sound(const KeySet& pressed, runtime::Runtime& rt) {
   const bool mute = pressed[runtime::SCAN_M];
   if (!down && !up && !mute) return;
   if (mute) {
-    muted_ = !muted_;
+    settings_.muted = !settings_.muted;
   } else {
     // A step unmutes: the player wants to hear the level being chosen.
-    muted_ = false;
-    volume_ = std::clamp(volume_ + (up ? VOLUME_STEP : -VOLUME_STEP), 0, FULL_VOLUME);
+    settings_.muted = false;
+    settings_.volume =
+        std::clamp(settings_.volume + (up ? VOLUME_STEP : -VOLUME_STEP), 0, FULL_VOLUME);
   }
-  rt.set_master_volume(volume_, muted_);
+  rt.set_master_volume(settings_.volume, settings_.muted);
   level_shown_ms_ = LEVEL_SHOWN_MS;
 }
 
-runtime::Overlay PlaySession::wanted_overlay() const {
+runtime::Overlay PlaySession::wanted_overlay() {
   runtime::Overlay overlay;
   const SessionTexts texts = texts_in(words_);
-  if (paused_) {
+  if (paused_ && menu_on_) {
+    menu_.describe(overlay, settings_);
+  } else if (paused_) {
     overlay.dimmed = true;
     overlay.title = PAUSED_TITLE;
     overlay.keys_line = texts.paused_keys;
@@ -174,8 +318,8 @@ runtime::Overlay PlaySession::wanted_overlay() const {
     overlay.hint = texts.play_again_hint;
   }
   if (level_shown_ms_ > 0) {
-    overlay.level = volume_;
-    overlay.muted = muted_;
+    overlay.level = settings_.volume;
+    overlay.muted = settings_.muted;
   }
   return overlay;
 }

@@ -4,8 +4,10 @@
 // The play session: what the player can do around the rules, between their passes. Pause and
 // resume (P, the pad's Start, by itself when the window loses the focus), play again after the
 // ship is lost (Enter, Start), the sound level (- + M), the full-screen toggle (Alt+Enter, F11),
-// and what is shown over the picture for them. The rules never see any of it: a paused loop
-// iteration runs no pass, and a new run starts from the tables of a fresh start.
+// the menu the pause opens (where the player's settings change), the player's keys turned into
+// the rules' keys by their bindings, and what is shown over the picture for all of it. The rules
+// never see any of it: a paused loop iteration runs no pass, and a new run starts from the
+// tables of a fresh start.
 //
 // One step per loop iteration, before any pass; the native loop (shell/main.cpp) and the page's
 // animation frame (web/web_main.cpp) both drive it. No SDL here: the platform is reached only
@@ -17,6 +19,9 @@
 #include "runtime/overlay.h"
 #include "runtime/runtime.h"
 #include "runtime/software_runtime.h"
+#include "shell/bindings.h"
+#include "shell/menu.h"
+#include "shell/settings.h"
 #include "world/game.h"
 
 namespace shell {
@@ -31,8 +36,8 @@ enum class SessionStep {
 
 constexpr int VOLUME_STEP = 10;  // - and + move the sound level by a tenth
 constexpr int FULL_VOLUME = 100;
-constexpr int PAUSE_WAIT_MS = 25;          // a paused step sleeps this long for events
-constexpr int PLAY_STEP_MS = 1000 / 60;    // a step in play lasts one frame
+constexpr int PAUSE_WAIT_MS = 25;          // a paused step sleeps at most this long for events
+constexpr int PLAY_STEP_MS = 1000 / 60;    // a step in play lasts one frame (the pass paces it)
 constexpr int LEVEL_SHOWN_MS = 1000;       // the sound level's indicator stays this long
 constexpr int HINT_DELAY_PASSES = 3 * 60;  // the play-again hint, 3 s after the ship is lost
 constexpr int PAUSED_REDRAW_MS = 2000;     // ... and again this often, besides on events
@@ -62,6 +67,11 @@ struct SessionChoices {
   bool auto_pause = true;    // pause when the window loses the input focus
   int volume = FULL_VOLUME;  // the sound level at start, percent
   ControlWords words = ControlWords::KEYBOARD;
+  // The pause opens the menu (else the pause screen of keys only), and the player's keys pass
+  // through `settings.bindings`: false while a replay is watched, whose keys are the rules'.
+  bool menu = false;
+  Settings settings{};  // bindings, turbo, the music's and effects' levels, the display's
+  SettingsKeeper* keeper = nullptr;  // told of every change made in the menu; may be none
 };
 
 class PlaySession {
@@ -86,24 +96,55 @@ class PlaySession {
   void set_words(ControlWords words) { words_ = words; }
 
   bool paused() const { return paused_; }
-  int volume() const { return volume_; }
-  bool muted() const { return muted_; }
+  int volume() const { return settings_.volume; }
+  bool muted() const { return settings_.muted; }
   bool hint_shown() const { return lost_passes_ >= HINT_DELAY_PASSES; }
   const runtime::Overlay& overlay() const { return shown_; }
+  const Settings& settings() const { return settings_; }
+  const Menu& menu() const { return menu_; }
 
  private:
+  // The keys of one step: the rules' (through the bindings) and the player's own.
+  struct StepKeys {
+    runtime::KeySet rules;           // what the pass will read (the session's keys among them)
+    runtime::KeySet pressed;         // the session's keys pressed in this step
+    runtime::KeySet player_pressed;  // the player's own keys pressed in this step (the menu's)
+  };
+  bool wait_while_paused(runtime::Runtime& rt, bool& redraw);
+  StepKeys read_keys(runtime::Runtime& rt);
+  void count_time(runtime::Runtime& rt);
+  bool focus_lost(runtime::Runtime& rt);
+  SessionStep step_in_menu(const StepKeys& keys, const world::Game& game, runtime::Runtime& rt,
+                           bool& redraw);
+  SessionStep step_menu(const StepKeys& keys, runtime::Runtime& rt, bool& redraw);
+  SessionStep after_step(const StepKeys& keys, const world::Game& game, runtime::Runtime& rt,
+                         bool redraw);
+  bool step_display(const StepKeys& keys, runtime::Runtime& rt);
+  bool play_again_asked(const StepKeys& keys, bool lost) const;
+  void step_pause(const StepKeys& keys, bool focus_lost, runtime::Runtime& rt);
+  SessionStep to_pass(const StepKeys& keys, const world::Game& game, runtime::Runtime& rt);
   void set_paused(bool paused, runtime::Runtime& rt);
   void step_sound(const runtime::KeySet& pressed, runtime::Runtime& rt);
-  runtime::Overlay wanted_overlay() const;
+  void apply_sound(runtime::Runtime& rt);
+  void settings_changed(const Settings& before, runtime::Runtime& rt);
+  runtime::Overlay wanted_overlay();
   void show(runtime::Runtime& rt, bool redraw);
 
   bool auto_pause_;
-  int volume_;
   ControlWords words_;
-  bool muted_ = false;
+  bool menu_on_;
+  Settings settings_;
+  SettingsKeeper* keeper_;
+  Menu menu_;
+  TurboFire turbo_;
   bool paused_ = false;
   bool had_focus_ = false;
-  runtime::KeySet held_;     // the session's keys held at the last step
+  runtime::KeySet held_;         // the session's keys held at the last step
+  runtime::KeySet player_held_;  // the player's own keys held at the last step
+  runtime::KeySet swallowed_;    // rules' keys that picked Resume, kept from the rules until let go
+  int64_t last_step_ms_ = -1;    // the clock at the last step; -1 before the first
+  int pointer_x_ = -1;           // where the pointer was over the picture at the last look
+  int pointer_y_ = -1;
   int level_shown_ms_ = 0;   // how long the sound level's indicator still shows
   int lost_passes_ = 0;      // passes since the ship was lost
   int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown

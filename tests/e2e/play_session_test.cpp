@@ -61,11 +61,11 @@ TEST(PlaySession, AScreenshotWhilePausedShowsNoOverlay) {
   EXPECT_EQ(e2e::read_file(paused.screenshot), e2e::read_file(plain.screenshot));
 }
 
-// Enter on the pause overlay abandons the run: the new run, 100 passes on, is exactly a fresh
-// start with the next seed and the same keys.
+// Play again on the pause's menu (one row down, Enter) abandons the run: the new run, 100 passes
+// on, is exactly a fresh start with the next seed and the same keys.
 TEST(PlaySession, PlayAgainFromThePauseIsAFreshStartWithTheNextSeed) {
   constexpr uint32_t SEED = 9;
-  const auto again = scripted("1 D SPACE\n2 D\n40 P\n42 ENTER\n43 S\n60 SPACE\n61\n",
+  const auto again = scripted("1 D SPACE\n2 D\n40 P\n41 DOWN\n42 ENTER\n43 S\n60 SPACE\n61\n",
                               {"--frames", "139", "--seed", std::to_string(SEED)});
   const auto fresh =
       scripted("1 S\n18 SPACE\n19\n",
@@ -112,8 +112,9 @@ TEST(PlaySession, EscapeWhilePausedQuits) {
 
 namespace {
 
-// Two runs: the first abandoned from the pause after 39 passes, the second played 400 passes.
-const char TWO_RUNS[] = "1 D SPACE\n2 D\n40 P\n42 ENTER\n43 S\n60 SPACE\n61\n";
+// Two runs: the first abandoned from the pause's menu after 39 passes, the second played 400
+// passes.
+const char TWO_RUNS[] = "1 D SPACE\n2 D\n40 P\n41 DOWN\n42 ENTER\n43 S\n60 SPACE\n61\n";
 constexpr int TWO_RUNS_PASSES = 439;
 
 e2e::GameRun verify_text(const std::string& replay) {

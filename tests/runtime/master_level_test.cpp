@@ -74,6 +74,35 @@ TEST_F(MasterLevelTest, TheLevelIsClampedAndChangesTheNextMix) {
   EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int16_t s) { return s == 0; }));
 }
 
+// The Sound menu's levels: the music and the effects each scaled on their own, one heard without
+// the other at 0, and the limiter still holding a mix pushed past full scale.
+TEST_F(MasterLevelTest, TheMusicAndTheEffectsHaveLevelsOfTheirOwn) {
+  const auto heard = [this](int music, int effects) {
+    Playing playing(dir, 100);
+    playing.mixer.set_part_levels(music, effects);
+    return playing.mix(FRAMES);
+  };
+  const auto tone_only = [this] {
+    AudioMixer mixer;
+    EXPECT_NE(mixer.load_sound(1, dir.file("tone.ogg")), 0);
+    mixer.play_sound(1, 0, 60);
+    std::vector<int16_t> out(static_cast<size_t>(FRAMES) * runtime::MIX_CHANNELS);
+    mixer.mix(out.data(), FRAMES);
+    return out;
+  }();
+  EXPECT_EQ(heard(0, 100), tone_only);  // the music silent: only the effect is heard
+  const std::vector<int16_t> both = heard(100, 100);
+  const std::vector<int16_t> song_only = heard(100, 0);
+  ASSERT_NE(song_only, both);
+  for (size_t i = 0; i < both.size(); ++i) {
+    ASSERT_EQ(both[i], song_only[i] + tone_only[i]) << "sample " << i;  // the parts add up
+  }
+  Playing clamped(dir, 100);
+  clamped.mixer.set_part_levels(300, -1);
+  EXPECT_EQ(clamped.mixer.music_level(), 100);
+  EXPECT_EQ(clamped.mixer.effects_level(), 0);
+}
+
 // After start_over the mixer sounds as it did when the song first started: the effect that was
 // playing is gone and the song is at its beginning.
 TEST_F(MasterLevelTest, StartingOverStopsTheSoundsAndPlaysTheSongFromItsStart) {

@@ -38,4 +38,18 @@ TEST(FitWholeScale, LargestWholeFactorThatFitsCentred) {
   }
 }
 
+// A window's scale lowered to what fits the desktop: --scale 2 on a 1280 x 800 screen opened a
+// 1600 x 1152 window before.
+TEST(LargestWindowScale, IsTheLargestThatFitsTheDesktop) {
+  struct Fit {
+    int desk_w, desk_h, scale;
+  };
+  constexpr Fit FITS[] = {{1280, 800, 1},  {1920, 1080, 1}, {1920, 1200, 2},
+                          {2560, 1440, 2}, {3840, 2160, 3}, {640, 480, 1}};
+  for (const Fit& f : FITS) {
+    EXPECT_EQ(runtime::largest_window_scale(f.desk_w, f.desk_h, 800, 576), f.scale)
+        << f.desk_w << " x " << f.desk_h;
+  }
+}
+
 }  // namespace

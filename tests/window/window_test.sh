@@ -21,6 +21,9 @@ PASSES_PER_S=60  # the game's pace in a window
 BUSY_SPARE_S=7
 
 work=$(mktemp -d)
+# The player's own settings (settings.conf, the pad mappings) are the test's, never the person's
+# running it.
+export XDG_CONFIG_HOME="$work/config"
 # In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
 # leave allocations that no suppression can name; the game's own code is leak-checked by the
 # headless tests, so here only memory errors count.
@@ -248,14 +251,14 @@ case_keyboard() {
   local window
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the window"
-  xdotool keydown w Up
+  xdotool keydown w q  # Q: a key no action holds, kept as it is
   sleep 0.5  # some passes with the keys down
   "$x_helper" unfocus
   sleep 0.5  # some passes without the focus, the keys still held
-  xdotool keyup w Up
+  xdotool keyup w q
   "$x_helper" close "$window"
   expect_exit_code 0
-  grep -Eq '^[0-9]+ W 200$' "$work/keys.txt" || fail "W and Up never seen: $(cat "$work/keys.txt")"
+  grep -Eq '^[0-9]+ W 16$' "$work/keys.txt" || fail "W and Q never seen: $(cat "$work/keys.txt")"
   grep -v '^#' "$work/keys.txt" | tail -n 1 | grep -Eq '^[0-9]+$' ||
     fail "keys still down without the focus"
 }
@@ -719,7 +722,7 @@ case_replay_display_modes() {
   local passes=240 name
   prepare_run_folder
   printf '1 D SPACE\n90 W\n200 S SPACE\n' >"$work/course.txt"
-  printf '1 D SPACE\n100 P\n101\n102 ENTER\n103 ESCAPE\n' >"$work/two.txt"
+  printf '1 D SPACE\n100 P\n101\n102 DOWN\n103\n104 ENTER\n105 ESCAPE\n' >"$work/two.txt"  # Play again: the menu's second row
   start_x
   start_game --fullscreen --seed 5 --frames "$passes" --input "$work/course.txt" \
     --record "$work/full.replay" --dump-state "$work/full.json"
@@ -809,6 +812,126 @@ case_no_display() {
   grep -qi 'display' "$work/err" || fail "the message does not mention the display"
   [ -s "$work/out" ] && fail "unexpected output on stdout"
   return 0
+}
+
+# taps KEY...: each key pressed and let go in turn, with room for the paused menu's steps.
+taps() {
+  local key
+  for key in "$@"; do
+    tap "$key"
+    sleep 0.1
+  done
+}
+
+# The menu opened with P, fire bound to J through it (Controls, four rows down, Enter, J): the
+# settings file keeps it; the game quit with Escape and started again fires with J, and its
+# recording holds the rules' Space and verifies.
+case_menu_binding() {
+  prepare_run_folder
+  start_x
+  start_game --windowed --seed 3
+  local window white
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  sleep 0.5
+  taps p
+  sleep 0.3
+  white=$("$x_helper" grab "$work/menu.png" && "$x_helper" white "$work/menu.png" 0 0 800 600)
+  [ "$white" -gt 1000 ] || fail "no menu on the screen ($white white pixels)"
+  keep_shot menu-top
+  taps Down Down Return Down Down Down Down Return
+  sleep 0.3
+  keep_shot menu-controls-press-a-key
+  taps j
+  sleep 0.3
+  keep_shot menu-controls-bound
+  grep -q '^key_fire = J$' "$XDG_CONFIG_HOME/torvane/settings.conf" ||
+    fail "the binding was not kept: $(cat "$XDG_CONFIG_HOME/torvane/settings.conf" 2>&1)"
+  taps Escape Down Down Return
+  sleep 0.3
+  keep_shot menu-display
+  taps Escape Escape
+  expect_exit_code 0
+  start_game --windowed --seed 3 --record "$work/run.replay"
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window again"
+  sleep 0.5
+  xdotool keydown j Right  # fire with J, move with an arrow key
+  sleep 0.5
+  xdotool keyup j Right
+  sleep 0.2
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  grep -Eq '^[0-9]+ D SPACE$' "$work/run.replay" ||
+    fail "J and Right did nothing: $(grep -v '^# end' "$work/run.replay")"
+  grep -Eq '^[0-9]+ .*36' "$work/run.replay" && fail "the recording holds the player's J"
+  local verified
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
+    fail "verify: $verified"
+}
+
+# The mouse picks a row of the menu: at scale 2 (the window's coordinates twice the picture's)
+# a click on Quit ends the game; no key is pressed after P.
+case_menu_mouse() {
+  prepare_run_folder
+  start_x 1800x1400
+  start_game --windowed --scale 2
+  local window x y
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  sleep 0.5
+  taps p
+  sleep 0.3
+  # Quit is the sixth row: the rows begin at y = 96 in the picture, 26 pixels apart.
+  x=$((400 * 2))
+  y=$(((96 + 5 * 26 + 13) * 2))
+  xdotool mousemove --window "$window" "$x" "$y"
+  sleep 0.3
+  keep_shot menu-mouse-over-quit
+  game_running || fail "the game ended before the click"
+  xdotool click 1
+  expect_exit_code 0
+}
+
+# A scale too large for the desktop is lowered to the largest that fits, with one line.
+case_scale_clamped() {
+  prepare_run_folder
+  start_x 1280x800
+  start_game --windowed --scale 2
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)" = 800 ] || fail "width $(window_info "$window" Width), expected 800"
+  "$x_helper" close "$window"
+  expect_exit_code 0
+  [ "$(wc -l <"$work/err")" = 1 ] || fail "expected one line on stderr"
+  grep -q 'does not fit the 1280 x 800 desktop: scale 1 is used' "$work/err" || fail "the line: $(cat "$work/err")"
+}
+
+# A settings file with bad lines: one line on stderr for each, naming the file and the line, and
+# the game starts with the good lines' settings (the scale of 2 here); --no-user-files reads
+# nothing of it.
+case_settings_bad_lines() {
+  prepare_run_folder
+  start_x 1800x1400
+  mkdir -p "$XDG_CONFIG_HOME/torvane"
+  local conf="$XDG_CONFIG_HOME/torvane/settings.conf" window
+  printf 'version = 1\nscale = 2\nvolume = 250\nkey_fire = JUMP\nmy_own = kept\n' >"$conf"
+  start_game --windowed
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)" = 1600 ] || fail "the file's scale was not taken"
+  "$x_helper" close "$window"
+  expect_exit_code 0
+  [ "$(wc -l <"$work/err")" = 3 ] || fail "expected three lines on stderr"
+  grep -q "settings.conf:3: volume: '250' is not 0 to 100" "$work/err" || fail "no line for line 3"
+  grep -q "settings.conf:4: key_fire: no key is called 'JUMP'" "$work/err" || fail "no line for line 4"
+  grep -q "settings.conf:5: no setting is called 'my_own'" "$work/err" || fail "no line for line 5"
+  start_game --windowed --no-user-files
+  window=$(await_window "$CAPTION") || exit 1
+  [ "$(window_info "$window" Width)" = 800 ] || fail "--no-user-files read the file's scale"
+  "$x_helper" close "$window"
+  expect_exit_code 0
+  [ -s "$work/err" ] && fail "--no-user-files said: $(cat "$work/err")"
+  grep -q '^my_own = kept$' "$conf" || fail "the file was changed"
 }
 
 "case_$case_name"

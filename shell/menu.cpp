@@ -1,0 +1,335 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
+// The menu's pages, what each row does, and the lines that show them.
+#include "shell/menu.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "shell/key_names.h"
+
+namespace shell {
+
+namespace {
+
+using runtime::KeySet;
+
+constexpr std::string_view TOP_ROWS[] = {"RESUME", "PLAY AGAIN", "CONTROLS",
+                                         "SOUND",  "DISPLAY",    "QUIT"};
+enum TopRow { RESUME_ROW, PLAY_AGAIN_ROW, CONTROLS_ROW, SOUND_ROW, DISPLAY_ROW, QUIT_ROW };
+constexpr int TOP_COUNT = 6;
+
+constexpr int TURBO_ROW = ACTION_COUNT;
+constexpr int RESET_ROW = ACTION_COUNT + 1;
+constexpr int CONTROLS_COUNT = ACTION_COUNT + 3;  // the actions, turbo, reset, back
+
+enum SoundRow { VOLUME_ROW, MUSIC_ROW, EFFECTS_ROW, MUTE_ROW };
+constexpr int SOUND_COUNT = 5;
+enum DisplayRow { SCALE_ROW, FULL_SCREEN_ROW, AUTO_PAUSE_ROW, START_ROW };
+constexpr int DISPLAY_COUNT = 5;
+constexpr int COLUMNS = 3;  // two keys and a pad button
+constexpr int START_MODES = 3;
+
+constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY"};
+constexpr std::string_view KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: BACK";
+constexpr std::string_view TOP_KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: QUIT";
+constexpr std::string_view CONTROLS_HEAD = "             KEY        KEY        PAD";
+constexpr std::string_view START_NAMES[] = {"ASK", "WINDOW", "FULL SCREEN"};
+
+bool any(const KeySet& keys, std::initializer_list<int> codes) {
+  return std::any_of(codes.begin(), codes.end(),
+                     [&keys](int c) { return keys[static_cast<size_t>(c)]; });
+}
+
+const char* on_off(bool on) { return on ? "ON" : "OFF"; }
+
+// A key's name for a cell of the Controls page, "-" for an empty place.
+std::string_view cell_name(int code) { return code == NO_KEY ? "-" : key_name(code); }
+
+}  // namespace
+
+MenuKeys menu_keys(const KeySet& pressed) {
+  MenuKeys keys;
+  keys.up = any(pressed, {runtime::SCAN_W, runtime::SCAN_UP, runtime::SCAN_PAD_UP});
+  keys.down = any(pressed, {runtime::SCAN_S, runtime::SCAN_DOWN, runtime::SCAN_PAD_DOWN});
+  keys.left = any(pressed, {runtime::SCAN_A, runtime::SCAN_LEFT, runtime::SCAN_PAD_LEFT});
+  keys.right = any(pressed, {runtime::SCAN_D, runtime::SCAN_RIGHT, runtime::SCAN_PAD_RIGHT});
+  keys.pick = any(pressed, {runtime::SCAN_ENTER, runtime::SCAN_KEYPAD_ENTER, runtime::SCAN_SPACE,
+                            runtime::SCAN_PAD_A, runtime::SCAN_PAD_START});
+  keys.back = any(pressed, {runtime::SCAN_ESCAPE, runtime::SCAN_PAD_B, runtime::SCAN_PAD_BACK});
+  keys.pad_b =
+      pressed[runtime::SCAN_PAD_B] && !any(pressed, {runtime::SCAN_ESCAPE, runtime::SCAN_PAD_BACK});
+  for (int code = 1; code < runtime::SCAN_CODES; ++code) {
+    if (pressed[static_cast<size_t>(code)]) {
+      keys.first_pressed = code;
+      break;
+    }
+  }
+  return keys;
+}
+
+void Menu::open() { go_to(MenuPage::TOP); }
+
+void Menu::go_to(MenuPage page) {
+  page_ = page;
+  selected_ = 0;
+  column_ = 0;
+  waiting_ = false;
+  note_[0] = '\0';
+}
+
+int Menu::rows() const {
+  switch (page_) {
+    case MenuPage::TOP:
+      return TOP_COUNT;
+    case MenuPage::CONTROLS:
+      return CONTROLS_COUNT;
+    case MenuPage::SOUND:
+      return SOUND_COUNT;
+    case MenuPage::DISPLAY:
+      return DISPLAY_COUNT;
+  }
+  return 0;
+}
+
+void Menu::say(std::string_view text) {
+  const size_t n = std::min(text.size(), note_.size() - 1);
+  std::copy_n(text.begin(), n, note_.begin());
+  note_[n] = '\0';
+}
+
+MenuOutcome Menu::step(const MenuKeys& keys, Settings& settings, bool& changed) {
+  changed = false;
+  if (waiting_) {
+    if (keys.first_pressed != 0) take_key(keys.first_pressed, settings, changed);
+    return MenuOutcome::STAY;
+  }
+  if (keys.back) {
+    if (page_ == MenuPage::TOP) {  // Escape and Back quit, as they do in play
+      return keys.pad_b ? MenuOutcome::RESUME : MenuOutcome::QUIT;
+    }
+    const MenuPage from = page_;
+    go_to(MenuPage::TOP);
+    selected_ = from == MenuPage::CONTROLS ? CONTROLS_ROW
+                : from == MenuPage::SOUND  ? SOUND_ROW
+                                           : DISPLAY_ROW;
+    return MenuOutcome::STAY;
+  }
+  if (keys.up || keys.down) {
+    selected_ = (selected_ + (keys.down ? 1 : rows() - 1)) % rows();
+    note_[0] = '\0';
+  }
+  if (keys.left || keys.right) adjust(keys.right ? 1 : -1, settings, changed);
+  if (keys.pick) return pick(settings, changed);
+  return MenuOutcome::STAY;
+}
+
+MenuOutcome Menu::point(int row, bool clicked, Settings& settings, bool& changed) {
+  changed = false;
+  if (waiting_ || row < 0 || row >= rows()) return MenuOutcome::STAY;
+  if (row != selected_) note_[0] = '\0';
+  selected_ = row;
+  return clicked ? pick(settings, changed) : MenuOutcome::STAY;
+}
+
+MenuOutcome Menu::pick(Settings& settings, bool& changed) {
+  const bool last_row = selected_ == rows() - 1;
+  switch (page_) {
+    case MenuPage::TOP:
+      switch (selected_) {
+        case RESUME_ROW:
+          return MenuOutcome::RESUME;
+        case PLAY_AGAIN_ROW:
+          return MenuOutcome::PLAY_AGAIN;
+        case CONTROLS_ROW:
+          go_to(MenuPage::CONTROLS);
+          break;
+        case SOUND_ROW:
+          go_to(MenuPage::SOUND);
+          break;
+        case DISPLAY_ROW:
+          go_to(MenuPage::DISPLAY);
+          break;
+        default:
+          return MenuOutcome::QUIT;
+      }
+      return MenuOutcome::STAY;
+    case MenuPage::CONTROLS:
+      if (last_row) {
+        go_to(MenuPage::TOP);
+        selected_ = CONTROLS_ROW;
+      } else if (selected_ == TURBO_ROW) {
+        settings.turbo = !settings.turbo;
+        changed = true;
+      } else if (selected_ == RESET_ROW) {
+        changed = !(settings.bindings == Bindings());
+        settings.bindings.reset();
+        say("THE DEFAULT CONTROLS ARE BACK");
+      } else {
+        waiting_ = true;
+        say(column_ == COLUMNS - 1 ? "PRESS A PAD BUTTON \u00b7 ESC: CANCEL"
+                                   : "PRESS A KEY \u00b7 ESC: CANCEL");
+      }
+      return MenuOutcome::STAY;
+    case MenuPage::SOUND:
+      if (last_row) {
+        go_to(MenuPage::TOP);
+        selected_ = SOUND_ROW;
+      } else if (selected_ == MUTE_ROW) {
+        settings.muted = !settings.muted;
+        changed = true;
+      }
+      return MenuOutcome::STAY;
+    case MenuPage::DISPLAY:
+      if (last_row) {
+        go_to(MenuPage::TOP);
+        selected_ = DISPLAY_ROW;
+        return MenuOutcome::STAY;
+      }
+      if (selected_ == FULL_SCREEN_ROW) return MenuOutcome::FULL_SCREEN;
+      adjust(1, settings, changed);
+      return MenuOutcome::STAY;
+  }
+  return MenuOutcome::STAY;
+}
+
+void Menu::adjust(int direction, Settings& settings, bool& changed) {
+  const auto step_level = [&](int& level) {
+    const int next = std::clamp(level + direction * LEVEL_STEP, 0, FULL_LEVEL);
+    changed = next != level;
+    level = next;
+  };
+  switch (page_) {
+    case MenuPage::TOP:
+      return;
+    case MenuPage::CONTROLS:
+      if (selected_ < ACTION_COUNT) column_ = std::clamp(column_ + direction, 0, COLUMNS - 1);
+      if (selected_ == TURBO_ROW) {
+        settings.turbo = !settings.turbo;
+        changed = true;
+      }
+      return;
+    case MenuPage::SOUND:
+      if (selected_ == VOLUME_ROW) step_level(settings.volume);
+      if (selected_ == MUSIC_ROW) step_level(settings.music);
+      if (selected_ == EFFECTS_ROW) step_level(settings.effects);
+      if (selected_ == MUTE_ROW) {
+        settings.muted = !settings.muted;
+        changed = true;
+      }
+      return;
+    case MenuPage::DISPLAY:
+      if (selected_ == SCALE_ROW) {
+        const int next = std::clamp(settings.scale + direction, 1, MAX_SCALE);
+        changed = next != settings.scale;
+        settings.scale = next;
+        if (changed) say("THE NEW SCALE SHOWS AT THE NEXT START");
+      } else if (selected_ == AUTO_PAUSE_ROW) {
+        settings.auto_pause = !settings.auto_pause;
+        changed = true;
+      } else if (selected_ == START_ROW) {
+        settings.start = static_cast<StartMode>(
+            (static_cast<int>(settings.start) + direction + START_MODES) % START_MODES);
+        changed = true;
+      }
+      return;
+  }
+}
+
+void Menu::take_key(int code, Settings& settings, bool& changed) {
+  const bool pad_column = column_ == COLUMNS - 1;
+  if (code == runtime::SCAN_ESCAPE || (pad_column && code == runtime::SCAN_PAD_BACK)) {
+    waiting_ = false;
+    say("NOTHING CHANGED");
+    return;
+  }
+  const Action action = action_at(selected_);
+  const Bindings before = settings.bindings;
+  const BindResult result = pad_column ? settings.bindings.bind_pad(action, code)
+                                       : settings.bindings.bind_key(action, column_, code);
+  switch (result) {
+    case BindResult::BOUND:
+      say("BOUND");
+      break;
+    case BindResult::SWAPPED:
+      say("SWAPPED WITH THE ACTION THAT HAD IT");
+      break;
+    case BindResult::REFUSED_ESCAPE:
+      say("REFUSED: ESCAPE IS NOBODY'S");
+      break;
+    case BindResult::REFUSED_LAST:
+      say("REFUSED: THAT WOULD LEAVE AN ACTION WITHOUT A KEY");
+      break;
+    case BindResult::REFUSED_NOT_PAD:
+      say(pad_column ? "REFUSED: PRESS A PAD BUTTON" : "REFUSED: PRESS A KEY");
+      break;
+  }
+  changed = !(before == settings.bindings);
+  waiting_ = false;
+}
+
+void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
+  overlay.dimmed = true;
+  overlay.title = TITLES[static_cast<size_t>(page_)];
+  overlay.menu_selected = selected_;
+  overlay.menu_row_count = rows();
+  overlay.keys_line = page_ == MenuPage::TOP ? TOP_KEYS_HELP : KEYS_HELP;
+  overlay.keys_line2 = page_ == MenuPage::CONTROLS ? CONTROLS_HEAD : std::string_view{};
+  overlay.note = note_;
+  const auto put = [&overlay](int row, const char* format, auto... values) {
+    auto& line = overlay.menu_rows[static_cast<size_t>(row)];
+    if constexpr (sizeof...(values) == 0) {
+      std::snprintf(line.data(), line.size(), "%s", format);  // a plain text is no format
+    } else {
+      std::snprintf(line.data(), line.size(), format, values...);
+    }
+  };
+  // A cell of the Controls page: the chosen one in brackets, "..." while its key is awaited.
+  const auto cell = [this](int row, int column, std::string_view name, auto& out) {
+    const bool chosen = row == selected_ && column == column_;
+    if (chosen && waiting_) name = "...";
+    std::snprintf(out.data(), out.size(), chosen ? "[%.*s]" : " %.*s ",
+                  static_cast<int>(name.size()), name.data());
+  };
+  switch (page_) {
+    case MenuPage::TOP:
+      for (int row = 0; row < TOP_COUNT; ++row) {
+        put(row, "%.*s", static_cast<int>(TOP_ROWS[row].size()), TOP_ROWS[row].data());
+      }
+      break;
+    case MenuPage::CONTROLS:
+      for (int row = 0; row < ACTION_COUNT; ++row) {
+        const Binding& b = settings.bindings.of(action_at(row));
+        std::array<std::array<char, 16>, COLUMNS> cells{};
+        cell(row, 0, cell_name(b.keys[0]), cells[0]);
+        cell(row, 1, cell_name(b.keys[1]), cells[1]);
+        cell(row, 2, cell_name(b.pad), cells[2]);
+        const std::string_view label = action_info(action_at(row)).label;
+        put(row, "%-12.*s%-11s%-11s%s", static_cast<int>(label.size()), label.data(),
+            cells[0].data(), cells[1].data(), cells[2].data());
+      }
+      put(TURBO_ROW, "TURBO FIRE: %s", on_off(settings.turbo));
+      put(RESET_ROW, "RESET TO DEFAULTS");
+      put(CONTROLS_COUNT - 1, "BACK");
+      break;
+    case MenuPage::SOUND:
+      put(VOLUME_ROW, "VOLUME  < %3d%% >", settings.volume);
+      put(MUSIC_ROW, "MUSIC   < %3d%% >", settings.music);
+      put(EFFECTS_ROW, "EFFECTS < %3d%% >", settings.effects);
+      put(MUTE_ROW, "MUTE: %s", on_off(settings.muted));
+      put(SOUND_COUNT - 1, "BACK");
+      break;
+    case MenuPage::DISPLAY: {
+      const std::string_view start = START_NAMES[static_cast<size_t>(settings.start)];
+      put(SCALE_ROW, "WINDOW SCALE < %d >", settings.scale);
+      put(FULL_SCREEN_ROW, "FULL SCREEN OR WINDOW (F11)");
+      put(AUTO_PAUSE_ROW, "PAUSE WHEN THE WINDOW IS LEFT: %s", on_off(settings.auto_pause));
+      put(START_ROW, "AT START: %.*s", static_cast<int>(start.size()), start.data());
+      put(DISPLAY_COUNT - 1, "BACK");
+      break;
+    }
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
+// The menu the pause opens: Resume, Play again, Controls, Sound, Display, Quit, and the pages
+// behind them. It is worked with the menu's own keys (the arrows or W/S, Enter or Space,
+// Escape; the pad's D-pad, A or Start, B or Back) and the pointer; it changes the player's
+// settings and says what the session does next. Its texts live in fixed buffers of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/overlay.h"
+#include "shell/settings.h"
+
+namespace shell {
+
+enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY };
+
+// What the session does after a step of the menu.
+enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN };
+
+// The menu's keys in one step: pressed in this step (down now, up in the one before).
+struct MenuKeys {
+  bool up = false, down = false, left = false, right = false;
+  bool pick = false;      // Enter, Space, the pad's A or Start
+  bool back = false;      // Escape, the pad's B or Back
+  bool pad_b = false;     // the pad's B: back, but on the top page it resumes (it never quits)
+  int first_pressed = 0;  // any key or button pressed in this step (for binding), 0 for none
+};
+
+// The menu's keys among the player's keys pressed in this step.
+MenuKeys menu_keys(const runtime::KeySet& pressed);
+
+class Menu {
+ public:
+  // The top page with Resume chosen.
+  void open();
+  // One step: moves the choice, changes `settings` (and says so in `changed`), and says what
+  // the session does next.
+  MenuOutcome step(const MenuKeys& keys, Settings& settings, bool& changed);
+  // The pointer over row `row` of the page shown (-1: over none); `clicked` picks it.
+  MenuOutcome point(int row, bool clicked, Settings& settings, bool& changed);
+  // The overlay's menu part for the page shown: title, rows, choice, note, keys.
+  void describe(runtime::Overlay& overlay, const Settings& settings);
+
+  MenuPage page() const { return page_; }
+  int selected() const { return selected_; }
+  bool waiting_for_key() const { return waiting_; }
+
+ private:
+  int rows() const;
+  void go_to(MenuPage page);
+  MenuOutcome pick(Settings& settings, bool& changed);
+  void adjust(int direction, Settings& settings, bool& changed);
+  void take_key(int code, Settings& settings, bool& changed);
+  void say(std::string_view text);
+
+  MenuPage page_ = MenuPage::TOP;
+  int selected_ = 0;
+  int column_ = 0;  // on the Controls page: first key, second key, pad button
+  bool waiting_ = false;
+  runtime::MenuText note_{};
+};
+
+}  // namespace shell

@@ -1,0 +1,297 @@
+// SPDX-FileCopyrightText: The Torvane 2022 developers
+// SPDX-License-Identifier: MIT
+
+// The menu the pause opens, driven as the player would (keys, pad, pointer) through the play
+// session on the headless runtime, and read back through the overlay it shows.
+#include "shell/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/headless_runtime.h"
+#include "shell/frame_loop.h"
+#include "shell/play_session.h"
+
+namespace {
+
+using runtime::KeySet;
+using shell::Action;
+using shell::SessionStep;
+
+constexpr int J = 36;
+
+KeySet keys(std::initializer_list<int> codes) {
+  KeySet set;
+  for (int code : codes) set.set(static_cast<size_t>(code));
+  return set;
+}
+
+struct Recorder : shell::SettingsKeeper {
+  void settings_changed(const shell::Settings& before, const shell::Settings& after) override {
+    changes.emplace_back(before, after);
+  }
+  std::vector<std::pair<shell::Settings, shell::Settings>> changes;
+};
+
+class MenuTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    shell::build_new_game_tables(*game);
+    game->display_mode = runtime::ANSWER_YES;
+    rt.open_windowed_screen(1, 0, 0, 800, 600);
+  }
+  SessionStep step(std::initializer_list<int> held = {}) {
+    rt.set_scripted_keys(keys(held));
+    return session.step(*game, rt);
+  }
+  SessionStep press(std::initializer_list<int> codes) {
+    const SessionStep first = step(codes);
+    if (first != SessionStep::QUIT && first != SessionStep::NEW_RUN) step();
+    return first;
+  }
+  void presses(int code, int times) {
+    for (int i = 0; i < times; ++i) press({code});
+  }
+  const runtime::Overlay& shown() const { return rt.overlay(); }
+  std::string row(int r) const { return std::string(shown().menu_row(r)); }
+  std::string note() const { return std::string(shown().note_text()); }
+  // Opens the Controls page on the row of `action`, in the column asked.
+  void to_controls(Action action, int column = 0) {
+    press({runtime::SCAN_P});
+    presses(runtime::SCAN_DOWN, 2);
+    press({runtime::SCAN_ENTER});
+    presses(runtime::SCAN_S, static_cast<int>(action));
+    presses(runtime::SCAN_RIGHT, column);
+  }
+
+  std::unique_ptr<world::Game> game = std::make_unique<world::Game>();
+  runtime::HeadlessRuntime rt;
+  Recorder kept;
+  shell::PlaySession session{{.menu = true, .keeper = &kept}};
+};
+
+TEST_F(MenuTest, ThePauseOpensTheMenuOverThePictureNeverInIt) {
+  const std::vector<uint32_t> before = rt.back_buffer().pixels;
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PAUSED);
+  EXPECT_TRUE(shown().dimmed);
+  EXPECT_EQ(shown().title, "PAUSED");
+  ASSERT_EQ(shown().menu_row_count, 6);
+  const char* rows[] = {"RESUME", "PLAY AGAIN", "CONTROLS", "SOUND", "DISPLAY", "QUIT"};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(row(r), rows[r]);
+  EXPECT_EQ(shown().menu_selected, 0);
+  EXPECT_EQ(rt.back_buffer().pixels, before);
+  EXPECT_EQ(press({runtime::SCAN_ENTER}), SessionStep::PASS);  // Resume
+  EXPECT_TRUE(shown().empty());
+}
+
+// Space picks Resume; it is no volley for the rules until it has been let go and pressed again.
+TEST_F(MenuTest, TheKeyThatPicksResumeIsNoPressForTheRules) {
+  press({runtime::SCAN_P});
+  EXPECT_EQ(step({runtime::SCAN_D}), SessionStep::PAUSED);  // held through the pause
+  EXPECT_EQ(step({runtime::SCAN_SPACE, runtime::SCAN_D}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({runtime::SCAN_D}));  // D was not what picked it
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({}));
+  step();
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({runtime::SCAN_SPACE}));
+}
+
+TEST_F(MenuTest, ArrowsWsAndThePadMoveTheChoiceAndWrap) {
+  press({runtime::SCAN_P});
+  const std::pair<int, int> moves[] = {{runtime::SCAN_DOWN, 1},     {runtime::SCAN_S, 2},
+                                       {runtime::SCAN_PAD_DOWN, 3}, {runtime::SCAN_UP, 2},
+                                       {runtime::SCAN_W, 1},        {runtime::SCAN_PAD_UP, 0},
+                                       {runtime::SCAN_UP, 5}};
+  for (const auto& [key, selected] : moves) {
+    press({key});
+    EXPECT_EQ(shown().menu_selected, selected) << key;
+  }
+  EXPECT_EQ(press({runtime::SCAN_PAD_A}), SessionStep::QUIT);  // Quit, picked with the pad
+}
+
+TEST_F(MenuTest, EscapeGoesBackFromAPageAndQuitsAtTheTop) {
+  to_controls(Action::UP);
+  EXPECT_EQ(shown().title, "CONTROLS");
+  EXPECT_EQ(press({runtime::SCAN_PAD_B}), SessionStep::PAUSED);
+  EXPECT_EQ(shown().title, "PAUSED");
+  EXPECT_EQ(shown().menu_selected, 2);                         // back on Controls
+  EXPECT_EQ(press({runtime::SCAN_PAD_B}), SessionStep::PASS);  // the pad's B resumes there
+  EXPECT_EQ(press({runtime::SCAN_PAD_START}), SessionStep::PAUSED);
+  EXPECT_EQ(press({runtime::SCAN_PAD_BACK}), SessionStep::QUIT);  // Back quits, as in play
+}
+
+TEST_F(MenuTest, EscapeQuitsAtTheTop) {
+  press({runtime::SCAN_P});
+  EXPECT_EQ(press({runtime::SCAN_ESCAPE}), SessionStep::QUIT);
+}
+
+TEST_F(MenuTest, PlayAgainFromTheMenuBeginsANewRun) {
+  press({runtime::SCAN_P});
+  press({runtime::SCAN_DOWN});
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::NEW_RUN);
+  EXPECT_FALSE(session.paused());
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({}));  // the new run's first volley waits for a press
+}
+
+TEST_F(MenuTest, FireBoundToJThroughTheMenuFiresForTheRules) {
+  to_controls(Action::FIRE);
+  EXPECT_EQ(row(4).find("FIRE        [SPACE]"), 0u) << row(4);
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(note(), "PRESS A KEY \u00b7 ESC: CANCEL");
+  EXPECT_EQ(row(4).find("[...]"), 12u) << row(4);
+  press({J});
+  EXPECT_EQ(note(), "BOUND");
+  EXPECT_EQ(row(4).find("FIRE        [J]"), 0u) << row(4);
+  ASSERT_EQ(kept.changes.size(), 1u);
+  EXPECT_EQ(kept.changes[0].second.bindings.of(Action::FIRE).keys[0], J);
+  press({runtime::SCAN_ESCAPE});
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PASS);  // resumed
+  EXPECT_EQ(step({J}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({runtime::SCAN_SPACE}));
+  EXPECT_EQ(step({runtime::SCAN_SPACE}), SessionStep::PASS);
+  EXPECT_EQ(rt.keyboard_snapshot(), keys({}));  // Space is nobody's now
+}
+
+TEST_F(MenuTest, AKeyInUseSwapsAndTheMenuSaysSo) {
+  to_controls(Action::FIRE);
+  press({runtime::SCAN_ENTER});
+  press({runtime::SCAN_E});
+  EXPECT_EQ(note(), "SWAPPED WITH THE ACTION THAT HAD IT");
+  EXPECT_EQ(session.settings().bindings.of(Action::BOMB).keys[0], runtime::SCAN_SPACE);
+  EXPECT_EQ(session.settings().bindings.of(Action::FIRE).keys[0], runtime::SCAN_E);
+}
+
+TEST_F(MenuTest, ABindingThatWouldLeaveAnActionWithoutAKeyIsRefusedWithAWord) {
+  to_controls(Action::FIRE, 1);  // fire's empty second place
+  press({runtime::SCAN_ENTER});
+  press({runtime::SCAN_E});  // bomb's only key
+  EXPECT_EQ(note(), "REFUSED: THAT WOULD LEAVE AN ACTION WITHOUT A KEY");
+  EXPECT_EQ(session.settings().bindings, shell::Bindings());
+  EXPECT_TRUE(kept.changes.empty());
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PASS);  // P resumes from any page
+  to_controls(Action::FIRE, 2);  // the pad's column: a key is refused there
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(note(), "PRESS A PAD BUTTON \u00b7 ESC: CANCEL");
+  press({J});
+  EXPECT_EQ(note(), "REFUSED: PRESS A PAD BUTTON");
+}
+
+TEST_F(MenuTest, EscapeCancelsABindingAndPWaitsAsAKeyToBind) {
+  to_controls(Action::BOMB);
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(press({runtime::SCAN_ESCAPE}), SessionStep::PAUSED);  // not back, not quit
+  EXPECT_EQ(note(), "NOTHING CHANGED");
+  EXPECT_EQ(shown().title, "CONTROLS");
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(press({runtime::SCAN_P}), SessionStep::PAUSED);  // bound, not resumed
+  EXPECT_EQ(session.settings().bindings.of(Action::BOMB).keys[0], runtime::SCAN_P);
+  EXPECT_EQ(note(), "SWAPPED WITH THE ACTION THAT HAD IT");  // pause took bomb's E
+}
+
+TEST_F(MenuTest, ResetToDefaultsAndTurbo) {
+  to_controls(Action::FIRE);
+  press({runtime::SCAN_ENTER});
+  press({J});
+  presses(runtime::SCAN_DOWN, shell::ACTION_COUNT - 4);  // the turbo row
+  EXPECT_EQ(row(shown().menu_selected), "TURBO FIRE: OFF");
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(shown().menu_selected), "TURBO FIRE: ON");
+  press({runtime::SCAN_DOWN});
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(note(), "THE DEFAULT CONTROLS ARE BACK");
+  EXPECT_EQ(session.settings().bindings, shell::Bindings());
+  EXPECT_TRUE(session.settings().turbo);
+}
+
+TEST_F(MenuTest, TheSoundPageSetsTheMusicAndTheEffectsOnTheirOwn) {
+  press({runtime::SCAN_P});
+  presses(runtime::SCAN_DOWN, 3);
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(shown().title, "SOUND");
+  press({runtime::SCAN_DOWN});
+  presses(runtime::SCAN_LEFT, 3);
+  EXPECT_EQ(row(1), "MUSIC   <  70% >");
+  press({runtime::SCAN_DOWN});
+  presses(runtime::SCAN_LEFT, 11);  // stops at 0
+  EXPECT_EQ(row(2), "EFFECTS <   0% >");
+  EXPECT_EQ(rt.mixer().music_level(), 70);
+  EXPECT_EQ(rt.mixer().effects_level(), 0);
+  EXPECT_EQ(rt.mixer().master_level(), 100);
+  press({runtime::SCAN_MINUS});  // - and + go on stepping both, beside the menu
+  EXPECT_EQ(rt.mixer().master_level(), 90);
+  EXPECT_EQ(row(0), "VOLUME  <  90% >");
+}
+
+TEST_F(MenuTest, TheDisplayPageKeepsItsChoices) {
+  press({runtime::SCAN_P});
+  presses(runtime::SCAN_DOWN, 4);
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(shown().title, "DISPLAY");
+  presses(runtime::SCAN_RIGHT, 2);
+  EXPECT_EQ(row(0), "WINDOW SCALE < 3 >");
+  EXPECT_EQ(note(), "THE NEW SCALE SHOWS AT THE NEXT START");
+  press({runtime::SCAN_DOWN});
+  press({runtime::SCAN_ENTER});
+  EXPECT_TRUE(rt.fullscreen_shown());
+  press({runtime::SCAN_DOWN});
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(2), "PAUSE WHEN THE WINDOW IS LEFT: OFF");
+  press({runtime::SCAN_DOWN});
+  press({runtime::SCAN_RIGHT});
+  EXPECT_EQ(row(3), "AT START: WINDOW");
+  const shell::Settings& s = session.settings();
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_FALSE(s.auto_pause);
+  EXPECT_EQ(s.start, shell::StartMode::WINDOW);
+  EXPECT_EQ(kept.changes.size(), 4u);  // two scale steps, the pause, the start
+}
+
+// The pointer picks what it is over: hovering chooses the row, a click picks it.
+TEST_F(MenuTest, ThePointerChoosesAndPicksARow) {
+  press({runtime::SCAN_P});
+  const runtime::MenuLayout at = runtime::menu_layout(shown(), 800, 600);
+  const int x = at.left + 4;
+  const auto middle_of = [&at](int r) { return at.top + r * at.row_height + at.row_height / 2; };
+  rt.set_pointer(x, middle_of(3), false);
+  step();
+  EXPECT_EQ(shown().menu_selected, 3);
+  rt.set_pointer(x, middle_of(3), true);
+  step();
+  EXPECT_EQ(shown().title, "SOUND");
+  rt.set_pointer(5, 5, true);  // over nothing: nothing happens
+  step();
+  EXPECT_EQ(shown().title, "SOUND");
+  // A pointer left resting over a row does not take the choice from the keys.
+  rt.set_pointer(x, middle_of(2), false);
+  step();
+  EXPECT_EQ(shown().menu_selected, 2);
+  press({runtime::SCAN_DOWN});
+  step();
+  EXPECT_EQ(shown().menu_selected, 3);
+  EXPECT_EQ(runtime::menu_row_at(shown(), 800, 600, x, at.top - 1), -1);
+}
+
+// A paused step's time is the clock's: a wait that an event ends early counts only its part.
+TEST_F(MenuTest, ThePausedLevelIndicatorIsTimedByTheClock) {
+  press({runtime::SCAN_P});
+  press({runtime::SCAN_MINUS});
+  EXPECT_NE(shown().level, runtime::LEVEL_HIDDEN);
+  // Each paused step waits PAUSE_WAIT_MS on the headless clock; 1 s of them hides it.
+  for (int i = 0; i < shell::LEVEL_SHOWN_MS / shell::PAUSE_WAIT_MS; ++i) step();
+  EXPECT_EQ(shown().level, runtime::LEVEL_HIDDEN);
+  // Waits an event ends at once take no time: a hundred of them leave the indicator up (counted
+  // as 25 ms a step, they hid it after forty).
+  press({runtime::SCAN_MINUS});
+  for (int i = 0; i < 100; ++i) {
+    rt.send_window_event(runtime::EVENT_CLOSE_WINDOW + 1);
+    step();
+  }
+  EXPECT_NE(shown().level, runtime::LEVEL_HIDDEN);
+}
+
+}  // namespace
