@@ -861,7 +861,7 @@ async function watchReplays(browser, address) {
   // its "# end 0" line is compared as the verifier compares it, so the page says "watched to
   // its end" for exactly the copy that verifies.
   const course = resolve(workFolder, 'two-runs.keys');
-  writeFileSync(course, '1 D SPACE\n100 P\n101\n102 ENTER\n103 ESCAPE\n');
+  writeFileSync(course, '1 D SPACE\n100 P\n101\n102 DOWN\n103\n104 ENTER\n105 ESCAPE\n');
   const twoRuns = resolve(workFolder, 'two-runs.replay');
   const recordedTwo = runGame('native', ['--headless', '--seed', String(WATCH_SEED), '--input',
     course, '--record', twoRuns]);
