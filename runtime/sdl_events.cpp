@@ -63,6 +63,7 @@ int SdlRuntime::window_event() {
 }
 
 KeySet SdlRuntime::read_keyboard() {
+  finish_frame();  // the keys as late as the frame's pace allows
   // Keys pressed in other windows are none of the game's business; the pad's presses follow the
   // same rule inside SDL, which lets only its releases through while the game has no focus.
   const KeySet pad = gamepad_.keys();

@@ -26,15 +26,37 @@ void SdlRuntime::set_frame_rate(int fps) {
 void SdlRuntime::flip_buffers() {
   take_up_audio_device();  // between passes, as soon as it is ready
   if (fullscreen_.window != nullptr) pump_system_messages();
-  if (screen_visible()) present();
+  // A frame whose keys were never read (a script's keys) is held here.
+  if (frame_owed_) hold_frame();
+  // The picture was shown as soon as it was drawn: only what changed since then goes now.
+  if (screen_visible()) present(keys_read_early_ ? PresentWhen::ALWAYS : PresentWhen::CHANGED);
   start_opening_audio();
   if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
-  if (paced_) hold_frame();
+  if (!paced_) return;
+  if (keys_read_early_) {
+    hold_frame();
+  } else {
+    frame_owed_ = true;  // held before the next keys are read
+  }
+}
+
+// The pass drew its picture after its flip; the next pass reads its keys only once that
+// picture is on the screen and the frame's time has passed, so that a key pressed during the
+// hold shows in the very next picture.
+void SdlRuntime::finish_frame() {
+  if (!frame_owed_) return;
+  if (screen_visible()) present(PresentWhen::CHANGED);
+  hold_frame();
+  if (fullscreen_.window != nullptr) {
+    pump_system_messages();
+  } else {
+    SDL_PumpEvents();  // the keyboard state as it is now; the events stay for the pass
+  }
 }
 
 void SdlRuntime::present_again() {
   if (fullscreen_.window != nullptr) pump_system_messages();
-  if (screen_visible()) present();
+  if (screen_visible()) present(PresentWhen::ALWAYS);
 }
 
 bool SdlRuntime::screen_visible() const {
@@ -52,13 +74,15 @@ const Picture& SdlRuntime::shown_picture() {
   return composed_;
 }
 
-void SdlRuntime::present() {
+void SdlRuntime::present(PresentWhen when) {
   const Picture& buffer = shown_picture();
   if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
   take_back_buffer_changes(changes_);
   // The overlay appearing, changing or going changes its parts of the picture without a mark
   // in the back buffer: then all of it is sent.
   if (present_whole_ || overlay() != shown_overlay_) changes_.set_whole();
+  const bool stale = use_surface_ ? surface_stale_ : texture_stale_;
+  if (when == PresentWhen::CHANGED && !changes_.whole() && changes_.count() == 0 && !stale) return;
   shown_overlay_ = overlay();
   if (use_surface_ && present_on_surface(buffer)) {
     texture_stale_ = true;  // the texture missed these changes
@@ -188,6 +212,7 @@ SDL_Rect SdlRuntime::picture_area() const {
 }
 
 void SdlRuntime::hold_frame() {
+  frame_owed_ = false;
   const uint64_t now = monotonic_ns();
   const uint64_t left = pacer_.ticks_left(now);
   if (left > SPIN_NS) sleep_until_ns(now + left - SPIN_NS);

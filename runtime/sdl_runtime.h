@@ -129,8 +129,10 @@ class SdlRuntime : public SoftwareRuntime {
   bool display_failed(const char* what);
 
   // Presenting (sdl_present.cpp).
+  enum class PresentWhen { ALWAYS, CHANGED };  // CHANGED: not when the screen shows it all
   bool screen_visible() const;
-  void present();
+  void finish_frame();
+  void present(PresentWhen when);
   const Picture& shown_picture();
   bool present_on_surface(const Picture& buffer);
   SDL_Surface* usable_window_surface();
@@ -177,6 +179,10 @@ class SdlRuntime : public SoftwareRuntime {
   std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};
   SDL_Rect windowed_bounds_{};  // where the window was before the full-screen toggle
   FramePacer pacer_;
+  // TORVANE_KEY_READ=early: the frame is held right after the flip, and the keys the next pass
+  // reads wait a frame for their picture, as before they were read after the hold.
+  bool keys_read_early_ = false;
+  bool frame_owed_ = false;  // a flip's hold still to come, before the next keys are read
 };
 
 }  // namespace runtime
