@@ -3,6 +3,9 @@
 
 // The SDL2 backend's presenting: what changed of the picture, on the window's own surface or
 // through one streaming texture, and the hold that paces the frames.
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/sdl_runtime.h"
 #include "runtime/sdl_scaling.h"
 
@@ -29,7 +32,9 @@ void SdlRuntime::flip_buffers() {
   // A frame whose keys were never read (a script's keys) is held here.
   if (frame_owed_) hold_frame();
   // The picture was shown as soon as it was drawn: only what changed since then goes now.
-  if (screen_visible()) present(keys_read_early_ ? PresentWhen::ALWAYS : PresentWhen::CHANGED);
+  if (screen_visible() && !blank_before_first_picture()) {
+    present(keys_read_early_ ? PresentWhen::ALWAYS : PresentWhen::CHANGED);
+  }
   start_opening_audio();
   if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
   if (!paced_) return;
@@ -57,6 +62,17 @@ void SdlRuntime::finish_frame() {
 void SdlRuntime::present_again() {
   if (fullscreen_.window != nullptr) pump_system_messages();
   if (screen_visible()) present(PresentWhen::ALWAYS);
+}
+
+// The first flip comes before the first pass has drawn anything: showing the blank back buffer
+// would fill and send the whole screen once more before the first real picture, and on a large
+// screen that is most of the wait for it.
+bool SdlRuntime::blank_before_first_picture() {
+  if (picture_shown_ || first_present_whole_) return false;
+  const std::vector<uint32_t>& pixels = back_buffer().pixels;
+  const bool blank = std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; });
+  picture_shown_ = !blank;
+  return blank;
 }
 
 bool SdlRuntime::screen_visible() const {
@@ -100,8 +116,9 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   ScaledTarget target{};
   if (surface == nullptr || !fit_on_surface(*surface, buffer, target)) return false;
   if (surface != surface_ || surface_stale_) {  // new, resized or uncovered: all of it again
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target);
+    const SDL_Rect picture =
+        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
+    clear_around(*surface, picture);
     SDL_UpdateWindowSurface(screen_->window);
     surface_ = surface;
     surface_stale_ = false;
@@ -109,6 +126,25 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   }
   send_changes_to_surface(buffer, target);
   return true;
+}
+
+// Black around the picture, and only there: the picture covers the rest (a whole desktop full
+// screen filled first was most of the first present's time).
+void SdlRuntime::clear_around(SDL_Surface& surface, const SDL_Rect& picture) {
+  const Uint32 black = SDL_MapRGB(surface.format, 0, 0, 0);
+  if (first_present_whole_) {
+    SDL_FillRect(&surface, nullptr, black);
+    return;
+  }
+  const int right = picture.x + picture.w;
+  const int bottom = picture.y + picture.h;
+  const SDL_Rect border[] = {
+      {0, 0, surface.w, picture.y},                      // above
+      {0, bottom, surface.w, surface.h - bottom},        // below
+      {0, picture.y, picture.x, picture.h},              // left
+      {right, picture.y, surface.w - right, picture.h},  // right
+  };
+  SDL_FillRects(&surface, border, static_cast<int>(std::size(border)), black);
 }
 
 // The window's surface when its pixels are 32-bit XRGB, as the picture's are; otherwise none,

@@ -131,6 +131,8 @@ class SdlRuntime : public SoftwareRuntime {
   // Presenting (sdl_present.cpp).
   enum class PresentWhen { ALWAYS, CHANGED };  // CHANGED: not when the screen shows it all
   bool screen_visible() const;
+  bool blank_before_first_picture();
+  void clear_around(SDL_Surface& surface, const SDL_Rect& picture);
   void finish_frame();
   void present(PresentWhen when);
   const Picture& shown_picture();
@@ -183,6 +185,10 @@ class SdlRuntime : public SoftwareRuntime {
   // reads wait a frame for their picture, as before they were read after the hold.
   bool keys_read_early_ = false;
   bool frame_owed_ = false;  // a flip's hold still to come, before the next keys are read
+  // TORVANE_FIRST_PRESENT=whole: the blank back buffer of the first flip shown, and the whole
+  // surface filled before a picture is put on it, as before.
+  bool first_present_whole_ = false;
+  bool picture_shown_ = false;  // a drawn picture has reached the screen
 };
 
 }  // namespace runtime
