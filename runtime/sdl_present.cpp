@@ -19,6 +19,8 @@ SDL_Rect sdl_rect(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
 
+constexpr uint32_t COLOUR_BITS = 0x00FFFFFFu;  // black whatever its alpha
+
 }  // namespace
 
 void SdlRuntime::set_frame_rate(int fps) {
@@ -70,7 +72,8 @@ void SdlRuntime::present_again() {
 bool SdlRuntime::blank_before_first_picture() {
   if (picture_shown_ || first_present_whole_) return false;
   const std::vector<uint32_t>& pixels = back_buffer().pixels;
-  const bool blank = std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; });
+  const bool blank =
+      std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & COLOUR_BITS) == 0; });
   picture_shown_ = !blank;
   return blank;
 }
@@ -91,14 +94,15 @@ const Picture& SdlRuntime::shown_picture() {
 }
 
 void SdlRuntime::present(PresentWhen when) {
-  const Picture& buffer = shown_picture();
-  if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
+  const Picture& drawn = back_buffer();
+  if (drawn.width != screen_rect_.w || drawn.height != screen_rect_.h) return;
   take_back_buffer_changes(changes_);
   // The overlay appearing, changing or going changes its parts of the picture without a mark
   // in the back buffer: then all of it is sent.
   if (present_whole_ || overlay() != shown_overlay_) changes_.set_whole();
   const bool stale = use_surface_ ? surface_stale_ : texture_stale_;
   if (when == PresentWhen::CHANGED && !changes_.whole() && changes_.count() == 0 && !stale) return;
+  const Picture& buffer = shown_picture();  // the overlay composed only for a picture sent
   shown_overlay_ = overlay();
   if (use_surface_ && present_on_surface(buffer)) {
     texture_stale_ = true;  // the texture missed these changes

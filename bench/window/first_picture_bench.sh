@@ -18,6 +18,7 @@ floor=$(realpath "$3")
 RUNS=${FIRST_PICTURE_RUNS:-5}
 CAPTION='Torvane 2022'
 FLOOR_CAPTION='Torvane floor'
+# shellcheck source=bench/window/private_x.sh
 . "$(dirname "$0")/private_x.sh" "$(realpath "$4")"
 
 # first_ms TITLE [ENV=VALUE...] -- PROGRAM ARGS...: the milliseconds to its first picture.
@@ -37,7 +38,7 @@ while read -r label screen floor_args args; do
   start_x "$screen"
   [ "$floor_args" = window ] && floor_args=
   : >"$work/game" && : >"$work/before" && : >"$work/floor"
-  for run in $(seq "$RUNS"); do
+  for _ in $(seq "$RUNS"); do
     # shellcheck disable=SC2086  # the options are words
     first_ms "$FLOOR_CAPTION" -- "$floor" "$FLOOR_CAPTION" $floor_args >>"$work/floor" || exit 1
     # shellcheck disable=SC2086

@@ -16,25 +16,29 @@ game=$(realpath "$1")
 probe=$(realpath "$2")
 PRESSES=${LATENCY_BENCH_PRESSES:-200}
 CAPTION='Torvane 2022'
+# shellcheck source=bench/window/private_x.sh
 . "$(dirname "$0")/private_x.sh" "$(realpath "$3")"
 
 # summary: "median p95 worst best" of the latencies in $work/presses, in ms and in frames of
 # the period the probe saw.
 summary() {
-  local period
+  local period rejected
   period=$(awk '$1 == "period_ms" { print $2 }' "$work/out")
-  awk '$1 == "press" { print $2 }' "$work/out" | sort -g | awk -v period="$period" '
+  rejected=$(awk '$1 == "rejected" { print $2 }' "$work/out")
+  awk '$1 == "press" { print $2 }' "$work/out" | sort -g |
+    awk -v period="$period" -v rejected="$rejected" '
     { v[NR] = $1 }
     END {
       p95 = int(NR * 0.95 + 0.999)
-      printf "%8d %8.1f %8.1f %8.1f %8.1f %8.2f %8.2f %8.2f %10.2f\n", NR, v[int((NR + 1) / 2)],
-        v[p95], v[NR], v[1], v[int((NR + 1) / 2)] / period, v[p95] / period, v[NR] / period, period
+      printf "%8d %8.1f %8.1f %8.1f %8.1f %8.2f %8.2f %8.2f %10.2f %9d\n", NR, v[int((NR + 1) / 2)],
+        v[p95], v[NR], v[1], v[int((NR + 1) / 2)] / period, v[p95] / period, v[NR] / period, period,
+        rejected
     }'
 }
 
 start_x 1024x768
-printf '%-34s %8s %8s %8s %8s %8s %8s %8s %8s %10s\n' "" presses "median" "p95" "worst" "best" \
-  "frames" "p95" "worst" "period ms"
+printf '%-34s %8s %8s %8s %8s %8s %8s %8s %8s %10s %9s\n' "" presses "median" "p95" "worst" "best" \
+  "frames" "p95" "worst" "period ms" rejected
 for key in move fire; do
   for way in late early; do
     key_read=
@@ -48,4 +52,5 @@ for key in move fire; do
   done
 done
 echo "(ms from the press to the picture on the screen; best: a press just before the keys are read,"
-echo " that is the time from the reading of the keys to the picture shown)"
+echo " that is the time from the reading of the keys to the picture shown; rejected: presses whose"
+echo " first changed picture something else passing had changed)"

@@ -1,6 +1,7 @@
 # SPDX-FileCopyrightText: The Torvane 2022 developers
 # SPDX-License-Identifier: MIT
 
+# shellcheck shell=bash
 # Sourced by the window benchmarks: a private X server of their own (never the desktop's), a
 # work folder, and the run folder of the real level; all of it goes when the script ends.
 # usage: . private_x.sh RUN_FOLDER   (sets $work and DISPLAY; start_x WIDTHxHEIGHT)
