@@ -22,13 +22,14 @@ start_x() {
   rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  local tries
-  for tries in $(seq 200); do
+  local display
+  for _ in $(seq 200); do
     [ -s "$work/display" ] && break
     sleep 0.05
   done
   [ -s "$work/display" ] || { echo "${0##*/}: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  display=$(head -n 1 "$work/display")
+  export DISPLAY=":$display"
 }
 
 # The real level, its pictures and sounds, in a folder of the run's own.
