@@ -26,7 +26,6 @@ const EFFECT_MS = 500;     // a press not seen by then is rejected
 const SHIP = { top: 250, bottom: 284, left: 60, right: 400, hull: 2, bright: 384,
   length: 40, steps: 12 };  // nose to tail with room; the furthest a tap moves it
 const FIRST_STEP_MAX = 2;   // a pixel a pass, and a picture may show two passes
-const NEW_RUN_MS = 1000;    // the new run's ship settles where it starts
 const RELOAD = { x: 4, y: 16 };  // the reload bar's first segment, red while the gun reloads
 
 const [siteFolder, pressesText] = process.argv.slice(2);
@@ -103,12 +102,6 @@ async function pressOnce(page, key, kind, before) {
   return shownAt - pressed;
 }
 
-// Enter, once the ship is lost, begins a new run.
-async function playAgain(page) {
-  await page.keyboard.press('Enter');
-  await sleep(NEW_RUN_MS);
-}
-
 function summary(label, latencies, rejected) {
   const v = [...latencies].sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.ceil(q * v.length) - 1)];
@@ -154,8 +147,8 @@ try {
       let before = -1;
       if (kind === 'move') {
         before = await nose(last);
-        if (before < 0) {  // the ship was lost: a new run, and the ship where it starts
-          await playAgain(page);
+        if (before < 0) {  // the ship was lost: a new page, and the ship where it starts
+          await startGame();
           last = await nose();
           --i;
           continue;
@@ -175,7 +168,7 @@ try {
         const back = await nose(before);
         if (back >= 0) last = back;
       } else if (latency < 0) {
-        await playAgain(page);  // no gun: the ship was lost
+        await startGame();  // no gun: the ship was lost
       }
     }
     summary(`page, ${kind}`, latencies, rejected);
