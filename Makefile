@@ -78,6 +78,15 @@ bench: deps-bench build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true || exit 1; done
 	@echo "== bench/window/window_bench.sh"
 	@bash bench/window/window_bench.sh $(BUILD)/game/torvane $(BUILD)/bench/window_probe $(BUILD)/game
+	@echo "== bench/window/first_picture_bench.sh"
+	@bash bench/window/first_picture_bench.sh $(BUILD)/game/torvane $(BUILD)/bench/window_probe \
+		$(BUILD)/bench/floor_window $(BUILD)/game
+	@echo "== bench/window/latency_bench.sh"
+	@bash bench/window/latency_bench.sh $(BUILD)/game/torvane $(BUILD)/bench/latency_probe $(BUILD)/game
+	@echo "== bench/page/page_latency.mjs"
+	@if [ -d $(WEB_BUILD)/site ] && [ -d tests/web/node_modules ]; then \
+		node bench/page/page_latency.mjs $(WEB_BUILD)/site; \
+	else echo "(the page's latency needs the site and the test's puppeteer-core: make test-web)"; fi
 
 # libFuzzer targets in their own clang build; each runs FUZZ_SECONDS on its corpus.
 FUZZ_BUILD ?= build-fuzz

@@ -80,6 +80,7 @@ int SdlRuntime::window_event() {
 }
 
 KeySet SdlRuntime::read_keyboard() {
+  finish_frame();  // the keys as late as the frame's pace allows
   // Keys pressed in other windows are none of the game's business; the pad's presses follow the
   // same rule inside SDL, which lets only its releases through while the game has no focus.
   KeySet keys = gamepad_.keys(pad_as_buttons_);

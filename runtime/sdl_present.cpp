@@ -3,6 +3,9 @@
 
 // The SDL2 backend's presenting: what changed of the picture, on the window's own surface or
 // through one streaming texture, and the hold that paces the frames.
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/sdl_runtime.h"
 #include "runtime/sdl_scaling.h"
 
@@ -16,6 +19,8 @@ SDL_Rect sdl_rect(const PixelRect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 // but it may end a little late, and the spin keeps the frames even.
 constexpr uint64_t SPIN_NS = 100000;
 
+constexpr uint32_t COLOUR_BITS = 0x00FFFFFFu;  // black whatever its alpha
+
 }  // namespace
 
 void SdlRuntime::set_frame_rate(int fps) {
@@ -26,15 +31,51 @@ void SdlRuntime::set_frame_rate(int fps) {
 void SdlRuntime::flip_buffers() {
   take_up_audio_device();  // between passes, as soon as it is ready
   if (fullscreen_.window != nullptr) pump_system_messages();
-  if (screen_visible()) present();
+  // A frame whose keys were never read (a script's keys) is held here.
+  if (frame_owed_) hold_frame();
+  // The picture was shown as soon as it was drawn: only what changed since then goes now.
+  if (screen_visible() && !blank_before_first_picture()) {
+    present(keys_read_early_ ? PresentWhen::ALWAYS : PresentWhen::CHANGED);
+  }
   start_opening_audio();
   if (audio_device_ == 0 && !audio_paused_) advance_silent_audio();
-  if (paced_) hold_frame();
+  if (!paced_) return;
+  if (keys_read_early_) {
+    hold_frame();
+  } else {
+    frame_owed_ = true;  // held before the next keys are read
+  }
+}
+
+// The pass drew its picture after its flip; the next pass reads its keys only once that
+// picture is on the screen and the frame's time has passed, so that a key pressed during the
+// hold shows in the very next picture.
+void SdlRuntime::finish_frame() {
+  if (!frame_owed_) return;
+  if (screen_visible()) present(PresentWhen::CHANGED);
+  hold_frame();
+  if (fullscreen_.window != nullptr) {
+    pump_system_messages();
+  } else {
+    SDL_PumpEvents();  // the keyboard state as it is now; the events stay for the pass
+  }
 }
 
 void SdlRuntime::present_again() {
   if (fullscreen_.window != nullptr) pump_system_messages();
-  if (screen_visible()) present();
+  if (screen_visible()) present(PresentWhen::ALWAYS);
+}
+
+// The first flip comes before the first pass has drawn anything: showing the blank back buffer
+// would fill and send the whole screen once more before the first real picture, and on a large
+// screen that is most of the wait for it.
+bool SdlRuntime::blank_before_first_picture() {
+  if (picture_shown_ || first_present_whole_) return false;
+  const std::vector<uint32_t>& pixels = back_buffer().pixels;
+  const bool blank =
+      std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & COLOUR_BITS) == 0; });
+  picture_shown_ = !blank;
+  return blank;
 }
 
 bool SdlRuntime::screen_visible() const {
@@ -52,13 +93,16 @@ const Picture& SdlRuntime::shown_picture() {
   return composed_;
 }
 
-void SdlRuntime::present() {
-  const Picture& buffer = shown_picture();
-  if (buffer.width != screen_rect_.w || buffer.height != screen_rect_.h) return;
+void SdlRuntime::present(PresentWhen when) {
+  const Picture& drawn = back_buffer();
+  if (drawn.width != screen_rect_.w || drawn.height != screen_rect_.h) return;
   take_back_buffer_changes(changes_);
   // The overlay appearing, changing or going changes its parts of the picture without a mark
   // in the back buffer: then all of it is sent.
   if (present_whole_ || overlay() != shown_overlay_) changes_.set_whole();
+  const bool stale = use_surface_ ? surface_stale_ : texture_stale_;
+  if (when == PresentWhen::CHANGED && !changes_.whole() && changes_.count() == 0 && !stale) return;
+  const Picture& buffer = shown_picture();  // the overlay composed only for a picture sent
   shown_overlay_ = overlay();
   if (use_surface_ && present_on_surface(buffer)) {
     texture_stale_ = true;  // the texture missed these changes
@@ -76,8 +120,9 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   ScaledTarget target{};
   if (surface == nullptr || !fit_on_surface(*surface, buffer, target)) return false;
   if (surface != surface_ || surface_stale_) {  // new, resized or uncovered: all of it again
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target);
+    const SDL_Rect picture =
+        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
+    clear_around(*surface, picture);
     SDL_UpdateWindowSurface(screen_->window);
     surface_ = surface;
     surface_stale_ = false;
@@ -85,6 +130,25 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   }
   send_changes_to_surface(buffer, target);
   return true;
+}
+
+// Black around the picture, and only there: the picture covers the rest (a whole desktop full
+// screen filled first was most of the first present's time).
+void SdlRuntime::clear_around(SDL_Surface& surface, const SDL_Rect& picture) {
+  const Uint32 black = SDL_MapRGB(surface.format, 0, 0, 0);
+  if (first_present_whole_) {
+    SDL_FillRect(&surface, nullptr, black);
+    return;
+  }
+  const int right = picture.x + picture.w;
+  const int bottom = picture.y + picture.h;
+  const SDL_Rect border[] = {
+      {0, 0, surface.w, picture.y},                      // above
+      {0, bottom, surface.w, surface.h - bottom},        // below
+      {0, picture.y, picture.x, picture.h},              // left
+      {right, picture.y, surface.w - right, picture.h},  // right
+  };
+  SDL_FillRects(&surface, border, static_cast<int>(std::size(border)), black);
 }
 
 // The window's surface when its pixels are 32-bit XRGB, as the picture's are; otherwise none,
@@ -188,6 +252,7 @@ SDL_Rect SdlRuntime::picture_area() const {
 }
 
 void SdlRuntime::hold_frame() {
+  frame_owed_ = false;
   const uint64_t now = monotonic_ns();
   const uint64_t left = pacer_.ticks_left(now);
   if (left > SPIN_NS) sleep_until_ns(now + left - SPIN_NS);

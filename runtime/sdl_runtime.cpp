@@ -59,6 +59,11 @@ SdlRuntime::SdlRuntime(bool paced, bool mute, const SdlChoices& choices)
   // drawable, as presenting did before it sent only the changes; the benchmarks compare both.
   const char* present = SDL_getenv("TORVANE_PRESENT");
   present_whole_ = present != nullptr && SDL_strcmp(present, "full") == 0;
+  // Another: the keys read right after the hold, a frame before their picture (see README).
+  const char* key_read = SDL_getenv("TORVANE_KEY_READ");
+  keys_read_early_ = key_read != nullptr && SDL_strcmp(key_read, "early") == 0;
+  const char* first = SDL_getenv("TORVANE_FIRST_PRESENT");
+  first_present_whole_ = first != nullptr && SDL_strcmp(first, "whole") == 0;
   pacer_.set_frame_rate(frame_rate_);
   if (mute_) mixer().play_unheard();
 }

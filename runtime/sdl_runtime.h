@@ -131,8 +131,12 @@ class SdlRuntime : public SoftwareRuntime {
   bool display_failed(const char* what);
 
   // Presenting (sdl_present.cpp).
+  enum class PresentWhen { ALWAYS, CHANGED };  // CHANGED: not when the screen shows it all
   bool screen_visible() const;
-  void present();
+  bool blank_before_first_picture();
+  void clear_around(SDL_Surface& surface, const SDL_Rect& picture);
+  void finish_frame();
+  void present(PresentWhen when);
   const Picture& shown_picture();
   bool present_on_surface(const Picture& buffer);
   SDL_Surface* usable_window_surface();
@@ -183,6 +187,14 @@ class SdlRuntime : public SoftwareRuntime {
   std::atomic<bool> click_pending_{false};  // the main button was pressed since the last look
   bool pad_as_buttons_ = false;             // the pad gives its buttons, for the player's bindings
   FramePacer pacer_;
+  // TORVANE_KEY_READ=early: the frame is held right after the flip, and the keys the next pass
+  // reads wait a frame for their picture, as before they were read after the hold.
+  bool keys_read_early_ = false;
+  bool frame_owed_ = false;  // a flip's hold still to come, before the next keys are read
+  // TORVANE_FIRST_PRESENT=whole: the blank back buffer of the first flip shown, and the whole
+  // surface filled before a picture is put on it, as before.
+  bool first_present_whole_ = false;
+  bool picture_shown_ = false;  // a drawn picture has reached the screen
 };
 
 }  // namespace runtime

@@ -21,44 +21,15 @@ MEASURE_S=${WINDOW_BENCH_SECONDS:-10}
 WARM_UP_S=2
 CAPTION='Torvane 2022'
 
-command -v Xvfb >/dev/null || { echo "window_bench: Xvfb is missing (make deps-bench)" >&2; exit 1; }
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# start_x WIDTHxHEIGHT: a private 24-bit X server; DISPLAY names it.
-start_x() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local tries
-  for tries in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "window_bench: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
-}
-
-mkdir -p "$work/run/data"
-for folder in img sound; do ln -s "$run_folder/$folder" "$work/run/$folder"; done
-ln -s "$run_folder/data/mapa.px" "$work/run/data/mapa.px"
-
-# median: the middle one of the numbers on stdin.
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=bench/window/private_x.sh
+. "$(dirname "$0")/private_x.sh" "$run_folder"
 
 # measure PATH ARGS...: "FIRST_FRAME_MS CPU_MS_PER_FRAME", the medians of RUNS runs.
 measure() {
-  local path=$1 run
+  local path=$1
   shift
   : >"$work/results"
-  for run in $(seq "$RUNS"); do
+  for _ in $(seq "$RUNS"); do
     (cd "$work/run" && env TORVANE_PRESENT="$path" SDL_AUDIODRIVER=dummy \
       "$probe" "$CAPTION" "$WARM_UP_S" "$MEASURE_S" "$game" "$@" --no-auto-pause) \
       >>"$work/results" || exit 1

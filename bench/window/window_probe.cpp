@@ -6,12 +6,9 @@
 // black), and the processor time the whole process (every thread) spends per frame over a
 // stretch of play after a warm-up, at the game's 60 frames a second. Run by window_bench.sh.
 // usage: window_probe TITLE WARM_UP_S MEASURE_S GAME [ARGS...]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+#include "bench/window/x_window.h"
+
 namespace {
 
 constexpr double FRAMES_PER_SECOND = 60.0;
@@ -28,12 +27,6 @@ constexpr useconds_t POLL_US = 2000;  // between looks at the screen: fine enoug
 constexpr double WAIT_FOR_WINDOW_S = 20.0;
 constexpr int STAT_UTIME_FIELD = 14;  // /proc/PID/stat: user and system time, whole process
 constexpr int STAT_STIME_FIELD = 15;
-
-double now_s() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // The processor time of process pid so far, in seconds.
 double cpu_s(pid_t pid) {
@@ -52,48 +45,16 @@ double cpu_s(pid_t pid) {
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A shown top-level window titled `title`, or None.
-Window shown_window(Display* display, const char* title) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-    return None;
-  }
-  Window found = None;
-  for (unsigned i = 0; i < count && found == None; ++i) {
-    // The title's bytes whatever its type (STRING, UTF8_STRING, COMPOUND_TEXT): the same for
-    // a plain title, and XFetchName reads only the first.
-    XTextProperty name{};
-    if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
-      XWindowAttributes attributes{};
-      if (std::strcmp(reinterpret_cast<const char*>(name.value), title) == 0 &&
-          XGetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable) {
-        found = children[i];
-      }
-      XFree(name.value);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // True when some pixel of the window is not black: the game's first picture has arrived.
 bool shows_picture(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes)) return false;
-  // Read off the screen where the window lies, not from the window: a window of another visual
-  // than the screen's (an OpenGL game's) cannot be read directly.
-  const Window root = DefaultRootWindow(display);
-  int x = 0, y = 0;
-  Window child = None;
-  if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) return false;
-  XImage* image = XGetImage(display, root, x, y, attributes.width, attributes.height, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      probe::grab_window_part(display, window, 0, 0, attributes.width, attributes.height);
   if (image == nullptr) return false;
   bool lit = false;
   for (int y = 0; y < image->height && !lit; ++y) {
-    for (int x = 0; x < image->width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xffffff) != 0;
+    for (int x = 0; x < image->width && !lit; ++x) lit = probe::pixel_at(*image, x, y) != 0;
   }
   XDestroyImage(image);
   return lit;
@@ -118,17 +79,17 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(ignore_x_errors);
 
-  const double start = now_s();
+  const double start = probe::now_s();
   const pid_t game = fork();
   if (game == 0) {
     execv(argv[4], &argv[4]);
     _exit(127);
   }
   double first_frame_ms = -1.0;
-  while (now_s() - start < WAIT_FOR_WINDOW_S && waitpid(game, nullptr, WNOHANG) == 0) {
-    const Window window = shown_window(display, title);
+  while (probe::now_s() - start < WAIT_FOR_WINDOW_S && waitpid(game, nullptr, WNOHANG) == 0) {
+    const Window window = probe::shown_window(display, title);
     if (window != None && shows_picture(display, window)) {
-      first_frame_ms = (now_s() - start) * 1000.0;
+      first_frame_ms = (probe::now_s() - start) * 1000.0;
       break;
     }
     usleep(POLL_US);
@@ -141,17 +102,18 @@ int main(int argc, char** argv) {
   }
   usleep(static_cast<useconds_t>(warm_up_s * 1e6));
   const double cpu_before = cpu_s(game);
-  const double measure_start = now_s();
+  const double measure_start = probe::now_s();
   usleep(static_cast<useconds_t>(measure_s * 1e6));
   const double cpu_after = cpu_s(game);
-  const double elapsed = now_s() - measure_start;
+  const double elapsed = probe::now_s() - measure_start;
   kill(game, SIGTERM);
   int status = 0;
   rusage usage{};
   wait4(game, &status, 0, &usage);
   const double frames = elapsed * FRAMES_PER_SECOND;
   std::printf("first_frame_ms %.1f cpu_ms_per_frame %.3f peak_rss_mb %.0f\n", first_frame_ms,
-              (cpu_after - cpu_before) * 1000.0 / frames, static_cast<double>(usage.ru_maxrss) / 1024.0);
+              (cpu_after - cpu_before) * 1000.0 / frames,
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   XCloseDisplay(display);
   return 0;
 }
