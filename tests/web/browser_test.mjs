@@ -414,6 +414,7 @@ async function tap(page, key) {
   await page.keyboard.down(key);
   await sleep(100);  // a few passes: the game reads the keys once a pass
   await page.keyboard.up(key);
+  await sleep(60);  // and let go for a few: the next tap of the same key is a press of its own
 }
 
 // The passes counted over `ms`: [before, after].
@@ -636,7 +637,7 @@ async function menuInPage(browser, address) {
   // The keyboard: down to Sound, the music two tenths down.
   for (let i = 0; i < 3; ++i) await tap(page, 'ArrowDown');
   await tap(page, 'Enter');
-  check(await waitMenu(page, () => window.torvanePage.menu().rows[0].startsWith('VOLUME')),
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME')),
     'the arrows and Enter open Sound');
   await tap(page, 'ArrowDown');
   await tap(page, 'ArrowLeft');
@@ -654,7 +655,7 @@ async function menuInPage(browser, address) {
     window.torvanePage.menu().selected === 3), 'Escape goes back to the top, Sound chosen');
   await tap(page, 'ArrowUp');
   await tap(page, 'Enter');
-  check(await waitMenu(page, () => window.torvanePage.menu().rows[0].startsWith('UP')), 'Enter opens Controls');
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('UP')), 'Enter opens Controls');
   await tap(page, 'Enter');
   check(await waitMenu(page, () => window.torvanePage.menu().note.startsWith('PRESS A KEY')),
     'Enter on a key waits for the key');
@@ -693,8 +694,36 @@ async function menuInPage(browser, address) {
   await tap(page, 'Escape');
   await tap(page, 'ArrowUp');
   await tap(page, 'Enter');
-  check(await waitMenu(page, () => /^UP\s+ I /.test(window.torvanePage.menu().rows[0] || '')),
+  check(await waitMenu(page, () => /^UP\s+\[?I\]?\s/.test(window.torvanePage.menu().rows[0] || '')),
     `and up is still I (${(await shownMenu(page)).rows[0]})`);
+
+  // Bad lines in the stored text: one line each on the console naming it, the default for just
+  // that setting; a line the game does not know is kept when it writes.
+  await page.evaluate(() => localStorage.setItem('torvane.settings.conf',
+    'version = 1\nmusic = 85\nvolume = 70\nkey_up = NOSUCHKEY\nmy_own = 1\n'));
+  const said = consoleLines.length;
+  await page.reload({ waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  const told = consoleLines.slice(said).filter((line) => line.includes("settings.conf (the browser's storage):"));
+  const named = [':2: music', ':4: key_up', ':5: no setting'];
+  check(told.length === 3 && named.every((part) => told.some((line) => line.includes(part))),
+    `each bad or unknown stored line is named on the console (${told.join(' | ')})`);
+  errors.splice(0, errors.length, ...errors.filter((e) => !e.includes("settings.conf (the browser's storage):")));
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  await page.mouse.move(2, 2);
+  await tap(page, 'p');
+  await waitPaused(page, true);
+  for (let i = 0; i < 3; ++i) await tap(page, 'ArrowDown');
+  await tap(page, 'Enter');
+  await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME'));
+  menu = await shownMenu(page);
+  check(menu.rows[0].includes(' 70%') && menu.rows[1].includes(' 100%'),
+    `the good line is read, the bad one gives its default (${menu.rows[0]} / ${menu.rows[1]})`);
+  await tap(page, 'ArrowRight');
+  const rewritten = await page.evaluate(() => localStorage.getItem('torvane.settings.conf') || '');
+  check(/^volume = 80$/m.test(rewritten) && /^my_own = 1$/m.test(rewritten),
+    `a change rewrites the text, the unknown line kept (${JSON.stringify(rewritten)})`);
 
   // The page's controls clear of the picture, at the sizes players have.
   for (const [width, height] of [[1920, 1080], [1366, 768], [1280, 720], [1024, 768], [800, 600]]) {
@@ -921,7 +950,7 @@ async function playAgainByTouch(page, fingers, inside) {
   // Sound and back, by touch.
   const soundRow = await menuRowPoint(page, pauseMenu.rows.indexOf('SOUND'));
   await fingers.tap(soundRow.x, soundRow.y);
-  check(await waitMenu(page, () => window.torvanePage.menu().rows[0].startsWith('VOLUME')),
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME')),
     what('a tap on Sound opens it'));
   await screenshot(page, 'phone-landscape-menu-sound.png');
   const backRow = await menuRowPoint(page, (await shownMenu(page)).rows.length - 1);
