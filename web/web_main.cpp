@@ -92,7 +92,7 @@ class PageSettings : public shell::SettingsKeeper {
       std::fprintf(stderr, "torvane: %s: the settings cannot be kept\n", SETTINGS_PLACE);
       return;
     }
-    std::ostringstream ignored;  // the game's own text reads without a word
+    std::ostringstream ignored;                  // the game's own text reads without a word
     file_.parse(text, SETTINGS_PLACE, ignored);  // its lines as now kept
   }
 
