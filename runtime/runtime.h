@@ -209,6 +209,9 @@ class Runtime {
     bound_ = true;
     bound_keys_ = keys;
   }
+  // The keys every poll_keyboard reads are the player's (or scripted) ones again, unbound: a
+  // replay watched after the player's own run in the same window.
+  void unbind_keys() { bound_ = false; }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----

@@ -34,6 +34,10 @@ constexpr int START_MODES = 3;
 constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY"};
 constexpr std::string_view KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: BACK";
 constexpr std::string_view TOP_KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: QUIT";
+// In a browser tab Escape ends the run (the page offers another); on a touch screen a tap picks.
+constexpr std::string_view PAGE_TOP_KEYS_HELP =
+    "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: END THE RUN";
+constexpr std::string_view TOUCH_KEYS_HELP = "TAP A ROW TO PICK IT";
 constexpr std::string_view CONTROLS_HEAD = "             KEY        KEY        PAD";
 constexpr std::string_view START_NAMES[] = {"ASK", "WINDOW", "FULL SCREEN"};
 
@@ -46,6 +50,17 @@ const char* on_off(bool on) { return on ? "ON" : "OFF"; }
 
 // A key's name for a cell of the Controls page, "-" for an empty place.
 std::string_view cell_name(int code) { return code == NO_KEY ? "-" : key_name(code); }
+
+// Picked (not stepped with left or right), a level goes up a tenth, and from full back to none.
+void step_level_round(int row, Settings& settings, bool& changed) {
+  int* level = row == VOLUME_ROW    ? &settings.volume
+               : row == MUSIC_ROW   ? &settings.music
+               : row == EFFECTS_ROW ? &settings.effects
+                                    : nullptr;
+  if (level == nullptr) return;
+  *level = *level >= FULL_LEVEL ? 0 : *level + LEVEL_STEP;
+  changed = true;
+}
 
 }  // namespace
 
@@ -81,8 +96,8 @@ void Menu::go_to(MenuPage page) {
 
 int Menu::rows() const {
   switch (page_) {
-    case MenuPage::TOP:
-      return TOP_COUNT;
+    case MenuPage::TOP:  // the window's display rows are the browser's own in a page
+      return place_ == MenuPlace::WINDOW ? TOP_COUNT : TOP_COUNT - 1;
     case MenuPage::CONTROLS:
       return CONTROLS_COUNT;
     case MenuPage::SOUND:
@@ -91,6 +106,10 @@ int Menu::rows() const {
       return DISPLAY_COUNT;
   }
   return 0;
+}
+
+int Menu::top_row(int row) const {
+  return place_ != MenuPlace::WINDOW && row >= DISPLAY_ROW ? row + 1 : row;
 }
 
 void Menu::say(std::string_view text) {
@@ -137,7 +156,7 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
   const bool last_row = selected_ == rows() - 1;
   switch (page_) {
     case MenuPage::TOP:
-      switch (selected_) {
+      switch (top_row(selected_)) {
         case RESUME_ROW:
           return MenuOutcome::RESUME;
         case PLAY_AGAIN_ROW:
@@ -179,6 +198,8 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
       } else if (selected_ == MUTE_ROW) {
         settings.muted = !settings.muted;
         changed = true;
+      } else {
+        step_level_round(selected_, settings, changed);  // a tap or a click steps a level
       }
       return MenuOutcome::STAY;
     case MenuPage::DISPLAY:
@@ -274,7 +295,10 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
   overlay.title = TITLES[static_cast<size_t>(page_)];
   overlay.menu_selected = selected_;
   overlay.menu_row_count = rows();
-  overlay.keys_line = page_ == MenuPage::TOP ? TOP_KEYS_HELP : KEYS_HELP;
+  overlay.keys_line = place_ == MenuPlace::TOUCH  ? TOUCH_KEYS_HELP
+                      : page_ != MenuPage::TOP    ? KEYS_HELP
+                      : place_ == MenuPlace::PAGE ? PAGE_TOP_KEYS_HELP
+                                                  : TOP_KEYS_HELP;
   overlay.keys_line2 = page_ == MenuPage::CONTROLS ? CONTROLS_HEAD : std::string_view{};
   overlay.note = note_;
   const auto put = [&overlay](int row, const char* format, auto... values) {
@@ -294,8 +318,9 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
   };
   switch (page_) {
     case MenuPage::TOP:
-      for (int row = 0; row < TOP_COUNT; ++row) {
-        put(row, "%.*s", static_cast<int>(TOP_ROWS[row].size()), TOP_ROWS[row].data());
+      for (int row = 0; row < rows(); ++row) {
+        const std::string_view name = TOP_ROWS[top_row(row)];
+        put(row, "%.*s", static_cast<int>(name.size()), name.data());
       }
       break;
     case MenuPage::CONTROLS:

@@ -18,6 +18,11 @@ namespace shell {
 
 enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY };
 
+// Where the menu is worked, for the words of its help line and the rows it shows: in the game's
+// own window, in a browser tab (Escape ends the run; the window's display rows are the
+// browser's), or on a touch screen (a tap picks a row).
+enum class MenuPlace : uint8_t { WINDOW, PAGE, TOUCH };
+
 // What the session does after a step of the menu.
 enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN };
 
@@ -45,12 +50,16 @@ class Menu {
   // The overlay's menu part for the page shown: title, rows, choice, note, keys.
   void describe(runtime::Overlay& overlay, const Settings& settings);
 
+  // Where the menu is worked from now on.
+  void set_place(MenuPlace place) { place_ = place; }
+
   MenuPage page() const { return page_; }
   int selected() const { return selected_; }
   bool waiting_for_key() const { return waiting_; }
 
  private:
   int rows() const;
+  int top_row(int row) const;  // the row of the top page as TOP_ROWS counts it
   void go_to(MenuPage page);
   MenuOutcome pick(Settings& settings, bool& changed);
   void adjust(int direction, Settings& settings, bool& changed);
@@ -61,6 +70,7 @@ class Menu {
   int selected_ = 0;
   int column_ = 0;  // on the Controls page: first key, second key, pad button
   bool waiting_ = false;
+  MenuPlace place_ = MenuPlace::WINDOW;
   runtime::MenuText note_{};
 };
 

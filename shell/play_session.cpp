@@ -73,6 +73,14 @@ PlaySession::PlaySession(const SessionChoices& choices)
       keeper_(choices.keeper) {
   settings_.volume = std::clamp(choices.volume, 0, FULL_VOLUME);
   settings_.auto_pause = choices.auto_pause;
+  set_words(choices.words);
+}
+
+void PlaySession::set_words(ControlWords words) {
+  words_ = words;
+  menu_.set_place(words == ControlWords::KEYBOARD ? MenuPlace::WINDOW
+                  : words == ControlWords::TOUCH  ? MenuPlace::TOUCH
+                                                  : MenuPlace::PAGE);
 }
 
 void PlaySession::begin(runtime::Runtime& rt) {

@@ -93,8 +93,9 @@ class PlaySession {
   // Resumes from outside the keys (the page's resume control), as P would.
   void resume(runtime::Runtime& rt);
   // The controls the texts name from the next step on (the page: touch or keys, as last used).
-  void set_words(ControlWords words) { words_ = words; }
+  void set_words(ControlWords words);
 
+  ControlWords words() const { return words_; }
   bool paused() const { return paused_; }
   int volume() const { return settings_.volume; }
   bool muted() const { return settings_.muted; }

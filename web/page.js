@@ -5,7 +5,11 @@
 // - loading.js: the game's files fetched at once with one progress bar;
 // - run.js: a run prepared up to its first pass (level, pictures, sounds), so the player's
 //   click only starts the sound and the loop; the end of a run with the offer to play again;
-// - picture.js: the picture as large as the room allows, every game pixel crisp;
+// - picture.js: the picture as large as the room allows, every game pixel crisp, clear of the
+//   page's controls, and a picture of the game's own behind "Click to play" and after a run;
+// - pointer.js: the mouse and touch on the picture, for the game's menu;
+// - settings.js: the settings kept in the browser's storage, the game's own and the touch
+//   controls' (size, opacity, left-handed);
 // - touch.js: touch controls from the first touch (a stick and Fire and Bomb buttons that hold
 //   the same keys as the keyboard), hidden again when a key or a pad is used;
 // - sound.js: the sound output and sound on or off (kept for the next visit);
@@ -19,12 +23,16 @@
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
 // lastWatch() what the last watching ended with (its words and the final state), overlay() the
-// lines of text shown over the picture. A seed in the address (?seed=42) makes every run of the
-// page the same course.
+// lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
+// its note and where its rows lie on the picture: left, top, width, rowHeight in the picture's
+// pixels; no rows while it is closed), touchSettings() the touch controls' settings. A seed in
+// the address (?seed=42) makes every run of the page the same course.
 import { setUpControls } from './controls.js';
 import { loadGame } from './loading.js';
-import { fitCanvas } from './picture.js';
+import { fitCanvas, setUpCover } from './picture.js';
+import { setUpPointer } from './pointer.js';
 import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } from './run.js';
+import { loadGameSettings, setUpSettings, storeGameSettings, touchSettings } from './settings.js';
 import { elements, page, say } from './shared.js';
 import { showMuted, soundSilenced } from './sound.js';
 import { setUpTouch } from './touch.js';
@@ -44,6 +52,10 @@ window.Module = {
   torvanePaused: showPaused,
   torvaneShipLost: showShipLost,
   torvaneOverlay: (lines) => { page.overlay = lines; },
+  torvaneMenu: (menu) => { page.menu = menu; },
+  torvaneMenuRow: (text) => { page.menu.rows.push(text); },
+  torvaneLoadSettings: loadGameSettings,
+  torvaneStoreSettings: storeGameSettings,
   torvaneWatchEnded: (text) => {
     if (page.startingWatch) say(text);  // the file was refused: the run goes on as it was
     else runEnded(text);
@@ -52,6 +64,9 @@ window.Module = {
 
 setUpTouch(pauseGame);
 setUpControls();
+setUpPointer();
+setUpSettings(pauseGame);
+setUpCover();
 
 window.torvanePage = {
   running: () => page.playing,
@@ -64,6 +79,8 @@ window.torvanePage = {
   watching: () => page.watching,
   lastWatch: () => page.lastWatch,
   overlay: () => [...page.overlay],
+  menu: () => structuredClone(page.menu),
+  touchSettings,
 };
 
 showMuted();

@@ -5,6 +5,7 @@
 // the recording (shown while paused, once the ship is lost and after a run); a replay dropped
 // on the page or opened with its button is watched, paced as in the native game, and a replay
 // that goes its own way, or a file that is no replay, is told on the page.
+import { showCover } from './picture.js';
 import { elements, page, say } from './shared.js';
 import { resumeSound } from './sound.js';
 import { releaseTouches } from './touch.js';
@@ -89,6 +90,7 @@ export async function watchFile(file) {
   page.playing = true;
   document.body.classList.add('watching');
   elements.startButton.hidden = true;
+  showCover(false);
   releaseTouches();
   showSave();
   resumeSound();

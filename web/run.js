@@ -4,7 +4,7 @@
 // The run: prepared up to its first pass (level, pictures, sounds) so that the player's click
 // only starts the sound and the loop; paused and resumed; ended, with the offer to play again.
 import { keepSiteForOffline } from './offline.js';
-import { fitCanvas } from './picture.js';
+import { fitCanvas, showCover } from './picture.js';
 import { recordingBytes, showSave } from './replays.js';
 import { elements, page, say, seedFromAddress } from './shared.js';
 import { prepareAudio, resumeSound } from './sound.js';
@@ -13,6 +13,7 @@ import { sendTouchWords } from './touch.js';
 function offerStart(label) {
   const { loading, startButton } = elements;
   loading.hidden = true;
+  showCover(true);
   startButton.textContent = label;
   startButton.hidden = false;
   startButton.focus();
@@ -44,6 +45,7 @@ export function startRun(event) {
   if (!page.run) return;
   say('');
   elements.startButton.hidden = true;
+  showCover(false);
   resumeSound();
   Module._torvane_play(page.run);
   page.playing = true;
@@ -56,6 +58,7 @@ export function showPaused(value) {
   elements.resumeButton.hidden = !page.paused;
   document.body.classList.toggle('paused', page.paused);
   showSave();
+  fitCanvas();  // the bar has changed
 }
 
 // The ship of the run played is lost, or a new run has it again: "Save replay" and the touch
@@ -64,6 +67,7 @@ export function showShipLost(lost) {
   page.shipLost = lost;
   document.body.classList.toggle('lost', lost);
   showSave();
+  fitCanvas();
 }
 
 // A hidden tab or a page left behind pauses the game; the player resumes it.

@@ -27,6 +27,17 @@ export const elements = {
   replayFile: document.getElementById('replay-file'),
   touchPause: document.getElementById('touch-pause'),
   playAgainButton: document.getElementById('play-again'),
+  bar: document.getElementById('bar'),
+  cover: document.getElementById('cover'),
+  coverTitle: document.getElementById('cover-title'),
+  settingsButton: document.getElementById('settings'),
+  settingsPanel: document.getElementById('settings-panel'),
+  settingsDone: document.getElementById('settings-done'),
+  touchSize: document.getElementById('touch-size'),
+  touchOpacity: document.getElementById('touch-opacity'),
+  leftHanded: document.getElementById('left-handed'),
+  touchSizeShown: document.getElementById('touch-size-shown'),
+  touchOpacityShown: document.getElementById('touch-opacity-shown'),
 };
 
 export const page = {
@@ -42,6 +53,9 @@ export const page = {
   lastRecording: null,   // the recording of the last run that ended, as bytes
   lastWatch: null,       // { text, state } of the last watching that ended
   overlay: [],           // the lines of text the game shows over the picture now
+  menu: { rows: [] },    // the game's menu shown now, and where its rows lie
+  coverTaken: false,     // the cover holds a picture of the game's own
+  pictureKept: false,    // this visit has kept its picture for the next one
 };
 
 export function say(text) {

@@ -16,9 +16,15 @@
 // replay the page is given is watched as the native --replay watches one, its runs one after
 // another at 60 passes a second, each check compared as the verifier compares it; a run that
 // goes its own way ends the watching, and the page says where.
+//
+// The pause opens the game's menu, worked with the keys, the pad, the mouse and touch (the page
+// hands over where the pointer is on the picture). The player's settings are kept in the
+// browser's storage as the native game keeps its settings.conf: the same text, read with the
+// same reader, written whole after each change in the menu.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,6 +40,7 @@
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
 #include "shell/replay_record.h"
+#include "shell/settings.h"
 #include "shell/state_digest.h"
 #include "web/pass_clock.h"
 #include "web/web_runtime.h"
@@ -43,6 +50,67 @@
 namespace {
 
 constexpr char RECORDING_PATH[] = "/recording.replay";  // in the page's own file system
+
+// What the browser's storage is called in the lines that name a bad setting.
+constexpr char SETTINGS_PLACE[] = "settings.conf (the browser's storage)";
+
+// The settings' text kept in the browser's storage, "" when there is none (or no storage).
+std::string stored_settings_text() {
+  // clang-format off
+  const int length = EM_ASM_INT({
+    Module.torvaneSettingsText = Module.torvaneLoadSettings ? Module.torvaneLoadSettings() : '';
+    return lengthBytesUTF8(Module.torvaneSettingsText);
+  });
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  EM_ASM({ stringToUTF8(Module.torvaneSettingsText, $0, $1); }, text.data(), length + 1);
+  // clang-format on
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+// The player's settings in the browser's storage: read when a run is prepared, written whole
+// (one storage item, set at once) after each change in the menu.
+class PageSettings : public shell::SettingsKeeper {
+ public:
+  void read() {
+    std::ostringstream errors;
+    file_.parse(stored_settings_text(), SETTINGS_PLACE, errors);
+    std::fputs(errors.str().c_str(), stderr);
+  }
+  const shell::Settings& settings() const { return file_.settings(); }
+
+  void settings_changed(const shell::Settings& before, const shell::Settings& after) override {
+    const shell::Settings kept = shell::changed_in(file_.settings(), before, after);
+    if (kept == file_.settings()) return;
+    const std::string text = file_.text_with(kept);
+    // clang-format off
+    const int stored = EM_ASM_INT({
+      return Module.torvaneStoreSettings ? Module.torvaneStoreSettings(UTF8ToString($0)) : 0;
+    }, text.c_str());
+    // clang-format on
+    if (!stored) {
+      std::fprintf(stderr, "torvane: %s: the settings cannot be kept\n", SETTINGS_PLACE);
+      return;
+    }
+    std::ostringstream ignored;                  // the game's own text reads without a word
+    file_.parse(text, SETTINGS_PLACE, ignored);  // its lines as now kept
+  }
+
+ private:
+  shell::SettingsFile file_;
+};
+
+// The play session of the player's own runs: the menu over the pause, the player's settings.
+// The page pauses by itself (page.js): its own focus and visibility, which the canvas's window
+// never sees while the tab is hidden.
+shell::PlaySession players_session(PageSettings& kept) {
+  return shell::PlaySession({.auto_pause = false,
+                             .volume = kept.settings().volume,
+                             .words = shell::ControlWords::PAGE_KEYBOARD,
+                             .menu = true,
+                             .settings = kept.settings(),
+                             .keeper = &kept});
+}
 
 // A replay being watched, followed as the verifier follows it.
 struct Watched {
@@ -60,8 +128,7 @@ struct PageRun {
   bool running = false;    // its frame loop runs (from torvane_play until it ends)
   std::string state_text;  // the last state torvane_state_json wrote, kept for the page to read
 
-  // The page pauses by itself (page.js): its own focus and visibility, which the canvas's
-  // window never sees while the tab is hidden.
+  PageSettings kept;  // before the session, which is told of every change
   shell::PlaySession session{{.auto_pause = false, .words = shell::ControlWords::PAGE_KEYBOARD}};
   uint32_t seed = 0;
   bool seed_given = false;  // ?seed= in the address: every new run's seed follows from it
@@ -311,6 +378,8 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
   // The start-up picture shown now: the canvas's drawing is set up before the click, not in
   // the first pass.
   run->rt.flip_buffers();
+  run->kept.read();
+  run->session = players_session(run->kept);
   run->session.begin(run->rt);
   open_recording(*run, level_hash);
   return run.release();  // the page owns it until torvane_free
@@ -390,9 +459,18 @@ EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const cha
     return 0;
   }
   close_recording(*run);
-  // Its first run begins at the next animation frame, as play again begins one.
+  // Its first run begins at the next animation frame, as play again begins one. Its keys are
+  // the rules' already: no menu, no bindings, the pad's fixed layout, the sound as it was.
   run->watched.emplace(Watched{name, shell::ReplayFollower(std::move(runs), false)});
+  const shell::ControlWords words = run->session.words();
   run->session.resume(run->rt);
+  run->session = shell::PlaySession({.auto_pause = false,
+                                     .volume = run->session.volume(),
+                                     .words = words,
+                                     .settings = run->session.settings()});
+  run->rt.unbind_keys();
+  run->rt.set_pad_as_buttons(false);
+  run->session.begin(run->rt);
   tell_page_paused(false);
   if (!run->running) {
     run->running = true;
@@ -420,6 +498,12 @@ EMSCRIPTEN_KEEPALIVE void torvane_free(PageRun* run) {
 EMSCRIPTEN_KEEPALIVE void torvane_set_touch_words(PageRun* run, int touch) {
   if (!run) return;
   run->session.set_words(touch ? shell::ControlWords::TOUCH : shell::ControlWords::PAGE_KEYBOARD);
+}
+
+// Where the mouse or a finger is on the picture, in the picture's pixels (over 0 once it has
+// left it); pressed 1 for a click or a tap there. The menu takes it at its next step.
+EMSCRIPTEN_KEEPALIVE void torvane_set_pointer(PageRun* run, int x, int y, int over, int pressed) {
+  if (run) run->rt.set_pointer(x, y, over != 0, pressed != 0);
 }
 
 }  // extern "C"

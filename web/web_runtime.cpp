@@ -57,6 +57,41 @@ void WebRuntime::set_overlay(const runtime::Overlay& overlay) {
      overlay.keys_line2.data(), length(overlay.keys_line2),
      overlay.hint.data(), length(overlay.hint));
   // clang-format on
+  tell_menu(overlay);
+}
+
+// The menu's rows and where they lie on the picture, for anyone looking inside (none: no rows).
+void WebRuntime::tell_menu(const runtime::Overlay& overlay) {
+  const runtime::Picture& picture = back_buffer();
+  const runtime::MenuLayout at = runtime::menu_layout(overlay, picture.width, picture.height);
+  // clang-format off
+  EM_ASM({
+    if (Module.torvaneMenu) {
+      Module.torvaneMenu({ rows: [], selected: $0, left: $1, top: $2, width: $3, rowHeight: $4,
+                           note: UTF8ToString($5) });
+    }
+  }, overlay.menu_selected, at.left, at.top, at.width, at.row_height, overlay.note_text().data());
+  for (int row = 0; row < overlay.menu_row_count; ++row) {
+    EM_ASM({ if (Module.torvaneMenuRow) Module.torvaneMenuRow(UTF8ToString($0)); },
+           overlay.menu_row(row).data());
+  }
+  // clang-format on
+}
+
+void WebRuntime::set_pointer(int x, int y, bool over, bool pressed) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  pointer_over_ = over;
+  click_pending_ = click_pending_ || pressed;
+}
+
+// The page's pointer, not SDL's mouse: a finger's tap on the canvas comes the same way as a click.
+bool WebRuntime::pointer_on_picture(int& x, int& y, bool& clicked) {
+  clicked = click_pending_;
+  click_pending_ = false;
+  x = pointer_x_;
+  y = pointer_y_;
+  return pointer_over_ || clicked;  // a tap's finger may have gone before the step looks
 }
 
 // The touch controls are the page's own, so they hold their keys whatever has the keyboard focus.

@@ -28,13 +28,24 @@ class WebRuntime : public runtime::SdlRuntime {
 
   // The keys the page's touch controls hold from now on (a mask of TOUCH_* bits).
   void set_touch_keys(int held) { touch_keys_ = keys_from_touch(held); }
+  // Where the mouse or a finger is over the picture, in the picture's pixels (the page undoes
+  // its own scaling of the canvas); `over` false once it has left. A press counts as a click,
+  // taken by the next pointer_on_picture.
+  void set_pointer(int x, int y, bool over, bool pressed);
+  bool pointer_on_picture(int& x, int& y, bool& clicked) override;
 
  protected:
   // The keyboard and the pad, and the touch controls beside them: a key is down while any holds it.
   runtime::KeySet read_keyboard() override;
 
  private:
+  void tell_menu(const runtime::Overlay& overlay);
+
   runtime::KeySet touch_keys_;
+  int pointer_x_ = 0;
+  int pointer_y_ = 0;
+  bool pointer_over_ = false;
+  bool click_pending_ = false;
 };
 
 }  // namespace web

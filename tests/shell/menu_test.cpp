@@ -251,6 +251,65 @@ TEST_F(MenuTest, TheDisplayPageKeepsItsChoices) {
   EXPECT_EQ(kept.changes.size(), 4u);  // two scale steps, the pause, the start
 }
 
+// In a browser tab the window's display rows are the browser's own: the top page has none, and
+// its help names what Escape does there; on a touch screen it says a tap picks.
+TEST_F(MenuTest, InAPageTheMenuHasNoDisplayRowsAndSaysWhatEscapeDoes) {
+  struct Case {
+    shell::ControlWords words;
+    std::vector<std::string> rows;
+    std::string help;
+  };
+  const std::vector<std::string> page_rows = {"RESUME", "PLAY AGAIN", "CONTROLS", "SOUND", "QUIT"};
+  const Case cases[] = {
+      {shell::ControlWords::KEYBOARD,
+       {"RESUME", "PLAY AGAIN", "CONTROLS", "SOUND", "DISPLAY", "QUIT"},
+       "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: QUIT"},
+      {shell::ControlWords::PAGE_KEYBOARD, page_rows,
+       "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: END THE RUN"},
+      {shell::ControlWords::TOUCH, page_rows, "TAP A ROW TO PICK IT"},
+  };
+  for (const Case& c : cases) {
+    shell::PlaySession in_place({.words = c.words, .menu = true});
+    runtime::HeadlessRuntime place_rt;
+    place_rt.open_windowed_screen(1, 0, 0, 800, 600);
+    place_rt.set_scripted_keys(keys({runtime::SCAN_P}));
+    in_place.step(*game, place_rt);
+    const runtime::Overlay& menu = place_rt.overlay();
+    ASSERT_EQ(menu.menu_row_count, static_cast<int>(c.rows.size()));
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      EXPECT_EQ(menu.menu_row(static_cast<int>(r)), c.rows[r]);
+    }
+    EXPECT_EQ(menu.keys_line, c.help);
+    // The last row quits wherever it is.
+    place_rt.set_scripted_keys(keys({}));
+    in_place.step(*game, place_rt);
+    place_rt.set_scripted_keys(keys({runtime::SCAN_UP}));
+    in_place.step(*game, place_rt);
+    place_rt.set_scripted_keys(keys({}));
+    in_place.step(*game, place_rt);
+    place_rt.set_scripted_keys(keys({runtime::SCAN_ENTER}));
+    EXPECT_EQ(in_place.step(*game, place_rt), SessionStep::QUIT);
+  }
+}
+
+// A tap or a click (or Enter) on a level steps it up a tenth, and from full back to none: a
+// touch screen has no left or right.
+TEST_F(MenuTest, PickingALevelStepsItUpAndRoundFromFull) {
+  press({runtime::SCAN_P});
+  presses(runtime::SCAN_DOWN, 3);
+  press({runtime::SCAN_ENTER});
+  press({runtime::SCAN_DOWN});
+  presses(runtime::SCAN_LEFT, 2);
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(1), "MUSIC   <  90% >");
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(1), "MUSIC   < 100% >");
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(1), "MUSIC   <   0% >");
+  EXPECT_EQ(rt.mixer().music_level(), 0);
+  EXPECT_EQ(kept.changes.size(), 5u);
+}
+
 // The pointer picks what it is over: hovering chooses the row, a click picks it.
 TEST_F(MenuTest, ThePointerChoosesAndPicksARow) {
   press({runtime::SCAN_P});

@@ -414,6 +414,7 @@ async function tap(page, key) {
   await page.keyboard.down(key);
   await sleep(100);  // a few passes: the game reads the keys once a pass
   await page.keyboard.up(key);
+  await sleep(60);  // and let go for a few: the next tap of the same key is a press of its own
 }
 
 // The passes counted over `ms`: [before, after].
@@ -460,9 +461,9 @@ async function pauseAndPlayAgain(browser, address) {
   await tap(page, 'p');
   check(await waitPaused(page, true), 'P pauses');
   const pauseLines = await overlayLines(page);
-  check(pauseLines.includes('PAUSED') && pauseLines.some((line) => line.includes('Esc: end the run')) &&
+  check(pauseLines.includes('PAUSED') && pauseLines.some((line) => line.includes('ESC: END THE RUN')) &&
     tabWords(pauseLines),
-  `the pause screen names the keys of a browser tab ("${pauseLines.join(' / ')}")`);
+  `the pause's menu names the keys of a browser tab ("${pauseLines.join(' / ')}")`);
   check(!(await box(page, '#play-again')).shown, 'no touch Play again for a keyboard player');
   let [before, after] = await passesOver(page, 600);
   check(before === after, `no pass runs while paused (passes ${before} -> ${after})`);
@@ -548,6 +549,243 @@ async function pauseAndPlayAgain(browser, address) {
     verifiesBoth(saved, 'the two runs played on a desktop');
   }
   check(errors.length === 0, `no console error in pause and play again (${errors.join(' | ') || 'none'})`);
+  await page.close();
+}
+
+// ---- the game's menu in the page ----
+
+async function shownMenu(page) {
+  return page.evaluate(() => window.torvanePage.menu());
+}
+
+// The point of the page over the middle of row `row` of the menu shown (the menu's layout is in
+// the picture's pixels).
+async function menuRowPoint(page, row) {
+  const menu = await shownMenu(page);
+  const picture = await box(page, '#canvas');
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return [canvas.width, canvas.height];
+  });
+  return {
+    x: picture.x + (menu.left + menu.width / 2) * picture.width / size[0],
+    y: picture.y + (menu.top + (row + 0.5) * menu.rowHeight) * picture.height / size[1],
+  };
+}
+
+async function waitMenu(page, test) {
+  return page.waitForFunction(test, { timeout: 5000 }).then(() => true, () => false);
+}
+
+function overlaps(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The page's bar of controls (every one of them shown, as when paused with the ship lost) lies
+// clear of the picture, and so of everything the game shows over it.
+async function barClear(page, what) {
+  const bar = await box(page, '#bar');
+  const picture = await box(page, '#canvas');
+  check(!overlaps(bar, picture), `${what}: the page's controls are clear of the picture ` +
+    `(bar ${bar.x.toFixed(0)},${bar.y.toFixed(0)} ${bar.width.toFixed(0)}x${bar.height.toFixed(0)}, ` +
+    `picture ${picture.x.toFixed(0)},${picture.y.toFixed(0)} ${picture.width.toFixed(0)}x${picture.height.toFixed(0)})`);
+}
+
+// The cover's pixels along the life bar's row: the picture kept of a run shows the HUD.
+async function coverRow(page) {
+  return page.evaluate((y, from) => {
+    const data = document.getElementById('cover').getContext('2d').getImageData(from, y, 4, 1).data;
+    return [0, 1, 2, 3].map((i) => [data[i * 4], data[i * 4 + 1], data[i * 4 + 2]]);
+  }, LIFE_BAR_ROW, LIFE_BAR_FIRST_COLUMN);
+}
+
+// On a desktop: the menu with the keyboard and the mouse, a key bound through it that moves the
+// ship, a level that outlives a reload; the picture behind "Click to play"; the page's controls
+// clear of the picture at every size.
+async function menuInPage(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport(DESKTOP);
+  const errors = [];
+  watch(page, errors);
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await sleep(300);  // the kept picture decoded
+  const cover = await box(page, '#cover');
+  const canvas = await box(page, '#canvas');
+  const kept = await coverRow(page);
+  check(cover.shown && Math.abs(cover.width - canvas.width) < 1 && Math.abs(cover.y - canvas.y) < 1 &&
+    kept.every((p) => p[0] === BAR_RED[0] && p[1] === 0),
+  `behind "Click to play" is a picture of the game's own, kept from a run (the life bar's red ${kept.map((p) => p[0]).join(' ')})`);
+  await screenshot(page, 'click-to-play.png');
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  check(!(await box(page, '#cover')).shown, 'the cover goes when the run starts');
+  await page.mouse.move(2, 2);  // off the picture: the keys work the menu
+
+  await tap(page, 'p');
+  check(await waitPaused(page, true), 'P opens the menu');
+  let menu = await shownMenu(page);
+  const lines = await overlayLines(page);
+  check(JSON.stringify(menu.rows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
+    menu.selected === 0, `the menu's rows, without the window's display (${menu.rows.join(' / ')})`);
+  check(lines.some((line) => line.includes('ESC: END THE RUN')),
+    `its help names what Escape does in a tab ("${lines.join(' / ')}")`);
+  await screenshot(page, 'menu.png');
+  await barClear(page, 'desktop, paused');
+
+  // The keyboard: down to Sound, the music two tenths down.
+  for (let i = 0; i < 3; ++i) await tap(page, 'ArrowDown');
+  await tap(page, 'Enter');
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME')),
+    'the arrows and Enter open Sound');
+  await tap(page, 'ArrowDown');
+  await tap(page, 'ArrowLeft');
+  await tap(page, 'ArrowLeft');
+  menu = await shownMenu(page);
+  check(menu.selected === 1 && menu.rows[1].includes(' 80%'), `left steps the music down ("${menu.rows[1]}")`);
+  const storedText = await page.evaluate(() => localStorage.getItem('torvane.settings.conf') || '');
+  check(/^music = 80$/m.test(storedText) && /^version = 1$/m.test(storedText) && !/^scale/m.test(storedText),
+    `the browser's storage holds the settings' text, only what changed (${JSON.stringify(storedText)})`);
+  await screenshot(page, 'menu-sound.png');
+
+  // Escape goes back; Controls: up bound to I, through the menu.
+  await tap(page, 'Escape');
+  check(await waitMenu(page, () => window.torvanePage.menu().rows[0] === 'RESUME' &&
+    window.torvanePage.menu().selected === 3), 'Escape goes back to the top, Sound chosen');
+  await tap(page, 'ArrowUp');
+  await tap(page, 'Enter');
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('UP')), 'Enter opens Controls');
+  await tap(page, 'Enter');
+  check(await waitMenu(page, () => window.torvanePage.menu().note.startsWith('PRESS A KEY')),
+    'Enter on a key waits for the key');
+  await screenshot(page, 'menu-controls-binding.png');
+  await tap(page, 'i');
+  menu = await shownMenu(page);
+  check(menu.note === 'BOUND' && /^UP\s+\[I\]/.test(menu.rows[0]), `I is bound to up ("${menu.rows[0]}", ${menu.note})`);
+
+  // The mouse: back, then Resume clicked.
+  const back = await menuRowPoint(page, menu.rows.length - 1);
+  await page.mouse.click(back.x, back.y);
+  check(await waitMenu(page, () => window.torvanePage.menu().rows[0] === 'RESUME'), 'a click on Back goes back');
+  const resume = await menuRowPoint(page, 0);
+  await page.mouse.move(resume.x, resume.y);
+  await page.mouse.click(resume.x, resume.y);
+  check(await waitPaused(page, false), 'a click on Resume resumes');
+  const before = ship(await state(page));
+  await page.keyboard.down('i');
+  await sleep(500);
+  await page.keyboard.up('i');
+  const after = ship(await state(page));
+  check(after[FIELD.y] < before[FIELD.y], `I moves the ship up (y ${before[FIELD.y]} -> ${after[FIELD.y]})`);
+
+  // Kept across a reload.
+  await page.reload({ waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  await page.mouse.move(2, 2);
+  await tap(page, 'p');
+  await waitPaused(page, true);
+  for (let i = 0; i < 3; ++i) await tap(page, 'ArrowDown');
+  await tap(page, 'Enter');
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[1] || '').includes(' 80%')),
+    `after a reload the music is still at 80% ("${(await shownMenu(page)).rows[1]}")`);
+  await tap(page, 'Escape');
+  await tap(page, 'ArrowUp');
+  await tap(page, 'Enter');
+  check(await waitMenu(page, () => /^UP\s+\[?I\]?\s/.test(window.torvanePage.menu().rows[0] || '')),
+    `and up is still I (${(await shownMenu(page)).rows[0]})`);
+
+  // Bad lines in the stored text: one line each on the console naming it, the default for just
+  // that setting; a line the game does not know is kept when it writes.
+  await page.evaluate(() => localStorage.setItem('torvane.settings.conf',
+    'version = 1\nmusic = 85\nvolume = 70\nkey_up = NOSUCHKEY\nmy_own = 1\n'));
+  const said = consoleLines.length;
+  await page.reload({ waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  const told = consoleLines.slice(said).filter((line) => line.includes("settings.conf (the browser's storage):"));
+  const named = [':2: music', ':4: key_up', ':5: no setting'];
+  check(told.length === 3 && named.every((part) => told.some((line) => line.includes(part))),
+    `each bad or unknown stored line is named on the console (${told.join(' | ')})`);
+  errors.splice(0, errors.length, ...errors.filter((e) => !e.includes("settings.conf (the browser's storage):")));
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  await page.mouse.move(2, 2);
+  await tap(page, 'p');
+  await waitPaused(page, true);
+  for (let i = 0; i < 3; ++i) await tap(page, 'ArrowDown');
+  await tap(page, 'Enter');
+  await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME'));
+  menu = await shownMenu(page);
+  check(menu.rows[0].includes(' 70%') && menu.rows[1].includes(' 100%'),
+    `the good line is read, the bad one gives its default (${menu.rows[0]} / ${menu.rows[1]})`);
+  await tap(page, 'ArrowRight');
+  const rewritten = await page.evaluate(() => localStorage.getItem('torvane.settings.conf') || '');
+  check(/^volume = 80$/m.test(rewritten) && /^my_own = 1$/m.test(rewritten),
+    `a change rewrites the text, the unknown line kept (${JSON.stringify(rewritten)})`);
+
+  // The page's controls clear of the picture, at the sizes players have.
+  for (const [width, height] of [[1920, 1080], [1366, 768], [1280, 720], [1024, 768], [800, 600]]) {
+    await page.setViewport({ width, height });
+    await sleep(200);
+    await barClear(page, `${width} x ${height}`);
+  }
+  await page.setViewport(DESKTOP);
+  await page.evaluate(() => localStorage.removeItem('torvane.settings.conf'));
+  check(errors.length === 0, `no console error in the menu (${errors.join(' | ') || 'none'})`);
+  await page.close();
+}
+
+// The touch controls as the player sets them in the page's panel: larger, fainter, the stick on
+// the right; kept across a reload.
+async function touchSettingsKept(browser, address) {
+  const layout = PHONES[0];
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport({ width: layout.width, height: layout.height,
+    deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
+  const errors = [];
+  watch(page, errors);
+  const fingers = new Fingers(await page.target().createCDPSession());
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  const start = await box(page, '#start');
+  await fingers.tap(start.cx, start.cy);
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  const fireBefore = await box(page, '#fire');
+  const settings = await box(page, '#settings');
+  await fingers.tap(settings.cx, settings.cy);
+  check((await box(page, '#settings-panel')).shown && await waitPaused(page, true),
+    'the touch controls\' settings open from the bar, the game paused');
+  await page.evaluate(() => {
+    const set = (id, value) => {
+      const input = document.getElementById(id);
+      if (input.type === 'checkbox') input.checked = value; else input.value = String(value);
+      input.dispatchEvent(new Event('input'));
+    };
+    set('touch-size', 140);
+    set('touch-opacity', 50);
+    set('left-handed', true);
+  });
+  await screenshot(page, 'phone-touch-settings.png');
+  const done = await box(page, '#settings-done');
+  await fingers.tap(done.cx, done.cy);
+  await page.reload({ waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  const again = await box(page, '#start');
+  await fingers.tap(again.cx, again.cy);
+  await page.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 });
+  const fire = await box(page, '#fire');
+  const zone = await box(page, '#stick-zone');
+  const opacity = await page.evaluate(() => getComputedStyle(document.getElementById('touch')).opacity);
+  check(fire.width > fireBefore.width * 1.3 && fire.x < layout.width / 2 &&
+    zone.x > layout.width / 2 - 1 && Number(opacity) === 0.5,
+  `after a reload the controls are larger (Fire ${fireBefore.width.toFixed(0)} -> ${fire.width.toFixed(0)} px), ` +
+    `at half opacity (${opacity}), Fire on the left and the stick on the right`);
+  await screenshot(page, 'phone-left-handed.png');
+  await page.evaluate(() => localStorage.removeItem('torvane.touch'));
+  check(errors.length === 0, `no console error in the touch settings (${errors.join(' | ') || 'none'})`);
   await page.close();
 }
 
@@ -670,6 +908,7 @@ async function phone(browser, address, layout) {
   check((await box(page, '#resume')).shown && !(await box(page, '#touch-pause')).shown,
     what('the resume control shows in place of the pause control'));
   await screenshot(page, `phone-${layout.name}-paused.png`);
+  await barClear(page, what('paused'));
   if (layout.name === 'landscape') {
     const save = await box(page, '#save');
     const saved = await download(() => fingers.tap(save.cx, save.cy));
@@ -704,12 +943,25 @@ async function playAgainByTouch(page, fingers, inside) {
   await fingers.tap(pause.cx, pause.cy);
   check(await waitPaused(page, true), what('the pause control pauses once more'));
   const pauseLines = await overlayLines(page);
+  const pauseMenu = await shownMenu(page);
   check(pauseLines.includes('PAUSED') && touchWords(pauseLines) &&
-    pauseLines.some((line) => line.includes('Resume') && line.includes('Play again')),
-  what(`the pause screen names the touch buttons, no key ("${pauseLines.join(' / ')}")`));
+    pauseLines.some((line) => line.includes('TAP A ROW')) && pauseMenu.rows.includes('PLAY AGAIN'),
+  what(`the pause's menu says a tap picks a row, no key ("${pauseLines.join(' / ')}")`));
+  // Sound and back, by touch.
+  const soundRow = await menuRowPoint(page, pauseMenu.rows.indexOf('SOUND'));
+  await fingers.tap(soundRow.x, soundRow.y);
+  check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('VOLUME')),
+    what('a tap on Sound opens it'));
+  await screenshot(page, 'phone-landscape-menu-sound.png');
+  const backRow = await menuRowPoint(page, (await shownMenu(page)).rows.length - 1);
+  await fingers.tap(backRow.x, backRow.y);
+  check(await waitMenu(page, () => window.torvanePage.menu().rows[0] === 'RESUME'),
+    what('a tap on Back goes back'));
   const resumeText = await page.evaluate(() => document.getElementById('resume').innerText.trim());
   check(resumeText === 'Resume', what(`the resume control says its name ("${resumeText}")`));
-  const fromPause = await box(page, '#play-again');
+  const point = await menuRowPoint(page, pauseMenu.rows.indexOf('PLAY AGAIN'));
+  const fromPause = { x: point.x - 20, y: point.y - 8, width: 40, height: 16, cx: point.x, cy: point.y,
+    shown: true };
   const others = [];
   for (const selector of ['#resume', '#save', '#open', '#mute', '#fire', '#bomb', '#stick']) {
     const other = await box(page, selector);
@@ -718,11 +970,11 @@ async function playAgainByTouch(page, fingers, inside) {
   const overlapped = others.filter(([, o]) => o.x < fromPause.x + fromPause.width &&
     fromPause.x < o.x + o.width && o.y < fromPause.y + fromPause.height &&
     fromPause.y < o.y + o.height).map(([selector]) => selector);
-  check(fromPause.shown && inside(fromPause) && overlapped.length === 0,
-    what(`Play again is on the screen while paused, clear of the other controls (${overlapped.join(' ') || 'none in the way'})`));
+  check(inside(fromPause) && overlapped.length === 0,
+    what(`the menu's Play again is on the screen while paused, clear of the page's controls (${overlapped.join(' ') || 'none in the way'})`));
   const pausedAt = await passes();
   await fingers.tap(fromPause.cx, fromPause.cy);
-  check(await newRun(pausedAt), what(`a touch on Play again in the pause begins a new run (from pass ${pausedAt})`));
+  check(await newRun(pausedAt), what(`a tap on the menu's Play again begins a new run (from pass ${pausedAt})`));
 
   // Flown by nobody, the ship is destroyed within about a minute on this course.
   await page.waitForFunction((slot) => window.torvanePage.state().entities[slot][0] === 0,
@@ -861,6 +1113,7 @@ async function watchReplays(browser, address) {
   // its "# end 0" line is compared as the verifier compares it, so the page says "watched to
   // its end" for exactly the copy that verifies.
   const course = resolve(workFolder, 'two-runs.keys');
+  // Play again is the menu's second row.
   writeFileSync(course, '1 D SPACE\n100 P\n101\n102 DOWN\n103\n104 ENTER\n105 ESCAPE\n');
   const twoRuns = resolve(workFolder, 'two-runs.replay');
   const recordedTwo = runGame('native', ['--headless', '--seed', String(WATCH_SEED), '--input',
@@ -944,6 +1197,8 @@ try {
   await desktop(browser, address);
   await watchReplays(browser, address);
   await pauseAndPlayAgain(browser, address);
+  await menuInPage(browser, address);
+  await touchSettingsKept(browser, address);
   let last = null;
   for (const layout of PHONES) {
     if (last) await last.close();
