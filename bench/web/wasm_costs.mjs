@@ -5,7 +5,7 @@
 // names (the build's torvane_sizes target), then its code by the library each function comes
 // from (the static libraries and objects given, asked with llvm-nm), and the largest functions.
 // Inlined functions count where they were inlined.
-// usage: [TORVANE_NM=llvm-nm] node bench/web/wasm_costs.mjs NAMED_WASM LIBRARY_OR_OBJECT...
+// usage: [TORVANE_NM=emnm] node bench/web/wasm_costs.mjs NAMED_WASM LIBRARY_OR_OBJECT...
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
