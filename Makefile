@@ -12,7 +12,7 @@ ARGS ?=
 # Flags a command adds to the configure of $(BUILD); the build it runs first inherits them.
 CONFIGURE_FLAGS =
 
-.PHONY: deps build run test test-cross test-sanitize bench clean fuzz soak install package web serve-web test-web
+.PHONY: deps build run test test-cross test-sanitize bench bench-web clean fuzz soak install package web serve-web test-web
 .PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test deps-deb
 .PHONY: deb-source deb-reproducible deb-root
 
@@ -120,6 +120,13 @@ web: deps-web build
 
 serve-web: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The page's weight and its ready times (cold and warm cache, in Chromium), for the site just
+# built and any other site folders given as BENCH_SITES (a baseline), measured in one run.
+BENCH_SITES ?=
+bench-web: deps-test web
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	node bench/web/page_bench.mjs $(BENCH_SITES) $(WEB_BUILD)/site
 
 # The Node.js twin against every replay and the native game's trace; the page in Chromium,
 # driven by the puppeteer-core pinned in tests/web/package-lock.json (it downloads no browser).

@@ -46,7 +46,7 @@ const PHONES = [
   { name: 'portrait', width: 390, height: 844 },
 ];
 const PHONE_PIXEL_RATIO = 3;
-const SITE_BUDGET = 700 * 1024;  // the whole site, each file compressed (gzip -9)
+const SITE_BUDGET = 550 * 1024;  // the whole site, each file compressed (gzip -9)
 const PLAYER_SLOT = 1024;
 const FIELD = { kind: 0, x: 2, y: 3, vx: 4, vy: 5, hp: 17 };
 const KIND_PROJECTILE = 3;
