@@ -487,6 +487,7 @@ void SoftwareRuntime::decode_sounds_ahead(const std::vector<std::string>& paths)
 }
 
 void SoftwareRuntime::start_sound(int id, int flags, int volume) {
+  if (following_) return;  // a burst of every sound of the passes skipped over
   AudioLock lock(*this);
   mixer_.play_sound(id, flags, volume);
 }

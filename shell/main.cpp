@@ -24,6 +24,7 @@
 #include "shell/replay_verify.h"
 #include "shell/runtime_choice.h"
 #include "shell/state_digest.h"
+#include "shell/take_over.h"
 #include "world/level_map.h"
 
 namespace {
@@ -59,25 +60,67 @@ bool can_write_at_exit(const std::string& path, const char* option) {
 
 // What the loop has played so far.
 struct Progress {
-  uint64_t run = 1;        // runs begun in this window (play again begins another)
+  uint64_t run = 1;        // runs begun in this window (play again and a rewind begin another)
   uint64_t completed = 0;  // passes of the current run completed
-  uint64_t total = 0;      // passes completed over all runs (--frames counts these)
+  uint64_t total = 0;  // passes played over all runs (--frames counts these, not those followed)
 };
+
+// A key of the player's own pressed since the last look: the rules never see it.
+class KeyPress {
+ public:
+  explicit KeyPress(int code) : code_(static_cast<size_t>(code)) {}
+  bool pressed(const runtime::KeySet& keys) {
+    const bool down = keys[code_];
+    const bool press = down && !held_;
+    held_ = down;
+    return press;
+  }
+
+ private:
+  size_t code_;
+  bool held_ = false;
+};
+
+// R after the ship was lost: the run begins again with its own seed, its own keys are followed
+// headless to ten seconds before the pass shown, and the player drives from there. The run lost
+// stays in the recording as a run of its own.
+void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecording& recording,
+                Progress& progress, uint32_t seed) {
+  shell::Replay run;
+  std::string error;
+  if (!recording.current_run(progress.completed, game, run, error)) {
+    std::cerr << "torvane: cannot rewind (" << error << ")\n";
+    return;
+  }
+  const uint64_t back_to = shell::rewind_pass(progress.completed);
+  recording.finish(progress.completed, game);
+  ++progress.run;
+  recording.begin_run(progress.run, seed);
+  shell::begin_new_run(game, rt, seed);
+  progress.completed = shell::follow_headless(
+      game, rt, run,
+      [back_to](const world::Game&, uint64_t completed) { return completed >= back_to; },
+      recording);
+  recording.taken_over(progress.completed, "run " + std::to_string(progress.run - 1));
+}
 
 // The frame loop with the play session stepping before each pass and the harness around it:
 // scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
 // A replay watched is followed pass for pass (`follower`): the session takes the watcher's keys,
-// the rules the recording's, and a pause leaves the recording's keys where they are.
+// the rules the recording's, and a pause leaves the recording's keys where they are; T takes it
+// over. `progress` holds what was followed before the loop (practice).
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
-                        HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed,
-                        shell::ReplayFollower* follower) {
+                        HarnessFiles& files, shell::RunRecording& recording, uint32_t seed,
+                        shell::ReplayFollower* follower, Progress progress) {
   std::string trace_line;
-  Progress progress;
+  KeyPress take_over_key(shell::TAKE_OVER_KEY);
+  KeyPress rewind_key(shell::REWIND_KEY);
+  std::optional<uint64_t> rewound_at;  // the passes played when the last rewind came
   // Ends the run being played (its end line) and begins the next, as play again does, whether
   // the player asked or a watched replay moved on to its next run.
   const auto start_next_run = [&](uint32_t next_seed) {
-    if (recorder) recorder->finish(progress.completed, game);
+    recording.finish(progress.completed, game);
     seed = next_seed;
     if (follower) {
       follower->begin_run(game, rt);
@@ -87,7 +130,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     session.run_started(rt);
     ++progress.run;
     progress.completed = 0;
-    if (recorder) recorder->begin_run(progress.run, seed);
+    recording.begin_run(progress.run, seed);
   };
   for (uint64_t iteration = 1;; ++iteration) {
     if (follower) {
@@ -98,8 +141,23 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         continue;
       }
       rt.set_watched_keys(follower->keys());
+      if (take_over_key.pressed(rt.real_keys()) && !session.paused()) {
+        follower->stopped();
+        follower = nullptr;  // from this pass on the player's keys drive
+        rt.end_watch();
+        session.take_over(rt);
+        recording.taken_over(progress.completed, options.replay);
+      }
     } else if (script) {
       rt.set_scripted_keys(script->keys_for(iteration));
+    }
+    if (!follower && rewind_key.pressed(rt.player_keys()) && !session.paused() &&
+        (shell::ship_lost(game) ||
+         (rewound_at && progress.total - *rewound_at < shell::REWIND_AGAIN_PASSES))) {
+      rewind_run(game, rt, recording, progress, seed);
+      session.run_started(rt);
+      rewound_at = progress.total;
+      continue;
     }
     const shell::SessionStep step = session.step(game, rt);
     if (step == shell::SessionStep::QUIT) {
@@ -117,7 +175,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
+    recording.record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
     if (!go_on) {
       if (follower) follower->pass_quit(game, !follower->recording_quits(game));
       break;
@@ -125,7 +183,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     progress.completed = pass;
     ++progress.total;
     if (follower) follower->pass_completed(game);
-    if (recorder) recorder->record_completed_pass(pass, game);
+    recording.record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
@@ -172,6 +230,20 @@ bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
   return written;
 }
 
+// --practice FILE:COLUMN: the recording's first run and the column to take it over at.
+bool load_practice(const std::string& words, std::string& file, int& column,
+                   std::optional<shell::Replay>& run, std::string& error) {
+  if (!shell::parse_practice(words, file, column, error)) return false;
+  if (file.empty()) {
+    error = "--practice " + words + ": name the recording to practise (FILE:COLUMN)";
+    return false;
+  }
+  std::vector<shell::Replay> runs;
+  if (!shell::load_replay_runs(file, runs, error)) return false;
+  run = std::move(runs.front());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +258,17 @@ int main(int argc, char** argv) {
   shell::InputScript script;
   std::optional<shell::ReplayFollower> follower;
   std::string error;
+  // Practice: the run to take over, the column where the player takes it over.
+  std::optional<shell::Replay> practised;
+  int practice_column = 0;
+  std::string practice_file;
+  if (!options.practice.empty()) {
+    if (!load_practice(options.practice, practice_file, practice_column, practised, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return shell::EXIT_USAGE;
+    }
+    options.seed = practised->header.seed;  // its seed and display mode, as a watch takes them
+  }
   if (!options.input.empty() && !script.load(options.input, error)) {
     std::cerr << "torvane: " << error << "\n";
     return shell::EXIT_USAGE;
@@ -215,11 +298,15 @@ int main(int argc, char** argv) {
     shell::take_settings(settings->file_settings(), options);
   }
 
-  // The level's hash for a recording or a replay, taken before start-up creates a missing file.
-  const bool hash_needed = files.record.is_open() || !options.replay.empty();
-  const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
+  // The level's hash for the recording (every run is kept in memory, for a rewind) and a replay,
+  // taken before start-up creates a missing file.
+  const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
   if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
+  }
+  if (practised && level_hash != practised->header.level_hash) {
+    std::cerr << "torvane: " << practice_file << ": recorded on another level\n";
+    return shell::EXIT_USAGE;
   }
   runtime::catch_stop_signals();
   auto rt = shell::make_runtime(options);
@@ -234,7 +321,9 @@ int main(int argc, char** argv) {
   uint64_t completed = 0;
   // A replay is watched in the display mode it was recorded in: it decides whether a pass
   // takes the window's events.
-  const int display = follower ? follower->display_answer() : shell::display_answer(options);
+  const int display = follower    ? follower->display_answer()
+                      : practised ? shell::replay_display_answer(*practised)
+                                  : shell::display_answer(options);
   const bool started = shell::start_up(*game, *rt, display);
   if (started) {
     if (const std::string fault = rt->display_fault(); !fault.empty()) {
@@ -243,13 +332,25 @@ int main(int argc, char** argv) {
       return shell::EXIT_NO_DISPLAY;
     }
   }
-  std::optional<shell::ReplayRecorder> recorder;
-  if (files.record.is_open()) {
-    recorder.emplace(files.record);
-    recorder->write_header(
-        {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
-  }
+  shell::RunRecording recording(
+      files.record.is_open() ? &files.record : nullptr,
+      {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   const bool nothing_to_play = options.frames == 0u;
+  Progress followed;
+  if (started && practised) {
+    // Start-up began the run with its seed and display mode; its keys lead up to the column.
+    const int column = practice_column;
+    followed.completed = shell::follow_headless(
+        *game, *rt, *practised,
+        [column](const world::Game& g, uint64_t) { return g.map_column >= column; }, recording);
+    if (game->map_column < column) {
+      std::cerr << "torvane: " << practice_file << ": the run never reaches column " << column
+                << "\n";
+      rt->shutdown_runtime();
+      return shell::EXIT_USAGE;
+    }
+    recording.taken_over(followed.completed, practice_file);
+  }
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
     // A scripted run never pauses by itself: its keys, not the player's, would have to resume it;
@@ -262,16 +363,16 @@ int main(int argc, char** argv) {
              shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
          .keeper = settings ? &*settings : nullptr});
     session.begin(*rt);
-    completed = run_frame_loop(
-                    *game, *rt, options, session, options.input.empty() ? nullptr : &script, files,
-                    recorder ? &*recorder : nullptr, seed, follower ? &*follower : nullptr)
-                    .completed;
+    completed =
+        run_frame_loop(*game, *rt, options, session, options.input.empty() ? nullptr : &script,
+                       files, recording, seed, follower ? &*follower : nullptr, followed)
+            .completed;
   }
   // A watch that went its own way says where, as the verifier would, and so does its exit code.
   const bool desync = follower && (follower->outcome().end == shell::FollowEnd::DESYNC ||
                                    follower->outcome().end == shell::FollowEnd::FAULT);
   if (desync) std::cerr << shell::outcome_words(options.replay, *follower) << "\n";
-  if (recorder) recorder->finish(completed, *game);
+  recording.finish(completed, *game);
   const bool run_files_written = close_run_files(files, options);
   const bool exit_files_written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();

@@ -50,6 +50,11 @@ void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
   out_.flush();
 }
 
+void ReplayRecorder::comment(const std::string& line) {
+  out_ << line << '\n';
+  out_.flush();
+}
+
 void ReplayRecorder::begin_run(uint64_t run, uint32_t seed) {
   out_ << "# run " << run << " seed " << seed << '\n';
   out_.flush();

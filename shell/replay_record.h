@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "runtime/runtime.h"
 #include "shell/replay.h"
@@ -30,6 +31,8 @@ class ReplayRecorder {
   // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
   // run's keys, events and checks follow, its passes counted from 1 again.
   void begin_run(uint64_t run, uint32_t seed);
+  // A comment line ("# taken over at pass P from NAME"), flushed; the reader passes over it.
+  void comment(const std::string& line);
 
  private:
   std::ostream& out_;
