@@ -238,6 +238,11 @@ bool load_practice(const std::string& words, std::string& file, int& column,
     error = "--practice " + words + ": name the recording to practise (FILE:COLUMN)";
     return false;
   }
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(file, ignored)) {
+    error = "--practice " + words + ": no such file";
+    return false;
+  }
   std::vector<shell::Replay> runs;
   if (!shell::load_replay_runs(file, runs, error)) return false;
   run = std::move(runs.front());
