@@ -97,10 +97,7 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
   ++progress.run;
   recording.begin_run(progress.run, seed);
   shell::begin_new_run(game, rt, seed);
-  progress.completed = shell::follow_headless(
-      game, rt, run,
-      [back_to](const world::Game&, uint64_t completed) { return completed >= back_to; },
-      recording);
+  progress.completed = shell::follow_headless(game, rt, run, back_to, recording);
   recording.taken_over(progress.completed, "run " + std::to_string(progress.run - 1));
 }
 
@@ -309,9 +306,19 @@ int main(int argc, char** argv) {
   if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
-  if (practised && level_hash != practised->header.level_hash) {
-    std::cerr << "torvane: " << practice_file << ": recorded on another level\n";
-    return shell::EXIT_USAGE;
+  uint64_t practice_pass = 0;  // where the practised run first reached the column
+  if (practised) {
+    if (level_hash != practised->header.level_hash) {
+      std::cerr << "torvane: " << practice_file << ": recorded on another level\n";
+      return shell::EXIT_USAGE;
+    }
+    const auto pass = shell::pass_reaching_column(*practised, world::LEVEL_PATH, practice_column);
+    if (!pass) {
+      std::cerr << "torvane: " << practice_file << ": the run never reaches column "
+                << practice_column << "\n";
+      return shell::EXIT_USAGE;
+    }
+    practice_pass = *pass;
   }
   runtime::catch_stop_signals();
   auto rt = shell::make_runtime(options);
@@ -344,16 +351,7 @@ int main(int argc, char** argv) {
   Progress followed;
   if (started && practised) {
     // Start-up began the run with its seed and display mode; its keys lead up to the column.
-    const int column = practice_column;
-    followed.completed = shell::follow_headless(
-        *game, *rt, *practised,
-        [column](const world::Game& g, uint64_t) { return g.map_column >= column; }, recording);
-    if (game->map_column < column) {
-      std::cerr << "torvane: " << practice_file << ": the run never reaches column " << column
-                << "\n";
-      rt->shutdown_runtime();
-      return shell::EXIT_USAGE;
-    }
+    followed.completed = shell::follow_headless(*game, *rt, *practised, practice_pass, recording);
     recording.taken_over(followed.completed, practice_file);
   }
   if (started && !nothing_to_play) {

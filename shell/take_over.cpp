@@ -5,10 +5,13 @@
 // pass where the player takes over, and the words of --practice.
 #include "shell/take_over.h"
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <ostream>
 #include <vector>
 
+#include "runtime/rules_only_runtime.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/state_digest.h"
@@ -68,23 +71,60 @@ bool RunRecording::current_run(uint64_t completed, const world::Game& game, Repl
   return true;
 }
 
-uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                         const std::function<bool(const world::Game&, uint64_t)>& stop,
-                         RunRecording& recording) {
+namespace {
+
+// Pass after pass of `run` from the state the game is in, while `go_on(completed)`; each
+// completed pass handed to `completed_pass`.
+template <typename GoOn, typename Completed>
+uint64_t follow_passes(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                       GoOn go_on, Completed completed_pass) {
   InputScript keys = run.keys;  // a copy: it keeps its place as it is read
   RunFollower events(run);
-  rt.set_following(true);
   uint64_t completed = 0;
-  while (completed < run.last_pass() && !stop(game, completed)) {
+  while (completed < run.last_pass() && go_on(completed)) {
     const uint64_t pass = completed + 1;
     rt.set_scripted_keys(without_session_keys(keys.keys_for(pass)));
     if (!run_frame_pass(game, rt)) break;  // a stop signal: the loop after ends the game
     events.put_recorded_event(game, pass);
-    recording.record_keys(pass, rt.keyboard_snapshot());
-    recording.record_completed_pass(pass, game);
+    completed_pass(pass);
     completed = pass;
   }
+  return completed;
+}
+
+}  // namespace
+
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, RunRecording& recording) {
+  const uint64_t last = std::min(to_pass, run.last_pass());
+  rt.set_following(true);
+  const uint64_t completed = follow_passes(
+      game, rt, run,
+      [&rt, last](uint64_t done) {
+        rt.set_drawn(done + 1 == last);
+        return done < last;
+      },
+      [&](uint64_t pass) {
+        recording.record_keys(pass, rt.keyboard_snapshot());
+        recording.record_completed_pass(pass, game);
+      });
+  rt.set_drawn(true);
   rt.set_following(false);
+  return completed;
+}
+
+std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::string& level_path,
+                                             int column) {
+  runtime::RulesOnlyRuntime rt(level_path);
+  rt.set_seed(run.header.seed);
+  auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
+  if (!start_up(*game, rt, replay_display_answer(run))) return std::nullopt;
+  const world::Game& state = *game;
+  const uint64_t completed = follow_passes(
+      *game, rt, run, [&state, column](uint64_t) { return state.map_column < column; },
+      [](uint64_t) {});
+  rt.shutdown_runtime();
+  if (state.map_column < column) return std::nullopt;
   return completed;
 }
 

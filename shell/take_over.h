@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <sstream>
@@ -60,13 +59,17 @@ class RunRecording {
 };
 
 // Follows `run`'s keys and recorded window events headless, from the state the game is in
-// (the run's start) until `stop` says so before a pass or the run's recording ends: no picture
-// presented, no pacing, nothing heard, each pass drawn as the game draws it, so that the picture
-// and the state at the last pass are the run's own there. Each pass is recorded in
+// (the run's start) to pass `to_pass` or the end of its recording: no picture presented, no
+// pacing, nothing heard, and only the last pass drawn (a pass draws its picture afresh from the
+// state), so that the state and the picture there are the run's own. Each pass is recorded in
 // `recording`. Returns the passes completed.
 uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                         const std::function<bool(const world::Game&, uint64_t)>& stop,
-                         RunRecording& recording);
+                         uint64_t to_pass, RunRecording& recording);
+
+// The first pass after which `run` has reached `column` of the map, followed on the rules alone
+// on the level at `level_path`; nullopt when it never does.
+std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::string& level_path,
+                                             int column);
 
 // The pass a rewind from `completed` goes back to: ten seconds earlier, or the run's start.
 uint64_t rewind_pass(uint64_t completed);

@@ -90,22 +90,28 @@ TEST(TakeOver, PracticeTakesARecordingOverWhereItReachedTheColumn) {
   EXPECT_NE(checks_up_to(replay, pass + 600), checks_up_to(watched, pass + 600));
   EXPECT_EQ(verified(replay), "run.replay: " + std::to_string(pass + 600) + " passes verified\n");
 
-  const auto one_on =
-      run_game({.args = {"--practice", "watched.replay:" + std::to_string(COLUMN), "--frames", "1"},
-                .input_script = std::string("1 ") + STEADY_KEYS + "\n",
-                .trace = false,
-                .dump = true,
-                .screenshot = true,
-                .files = {{"watched.replay", watched}}});
-  const auto watched_on = run_game({.args = {"--seed", "11", "--frames", std::to_string(pass + 1)},
+  // At the pass taken over (quit at once) and one pass on with the watched run's own keys.
+  for (const std::string keys : {"ESCAPE", STEADY_KEYS}) {
+    const bool at_once = keys == "ESCAPE";
+    std::vector<std::string> args = {"--practice", "watched.replay:" + std::to_string(COLUMN)};
+    if (!at_once) args.insert(args.end(), {"--frames", "1"});
+    const auto taken = run_game({.args = args,
+                                 .input_script = "1 " + keys + "\n",
+                                 .trace = false,
+                                 .dump = true,
+                                 .screenshot = true,
+                                 .files = {{"watched.replay", watched}}});
+    const uint64_t passes = at_once ? pass : pass + 1;
+    const auto watching = run_game({.args = {"--seed", "11", "--frames", std::to_string(passes)},
                                     .input_script = WATCHED,
                                     .trace = false,
                                     .dump = true,
                                     .screenshot = true});
-  ASSERT_EQ(one_on.exit_code, 0) << one_on.err;
-  EXPECT_EQ(one_on.dump["globals"]["map_column"], COLUMN);
-  EXPECT_EQ(one_on.dump, watched_on.dump);
-  EXPECT_EQ(e2e::read_file(one_on.screenshot), e2e::read_file(watched_on.screenshot));
+    ASSERT_EQ(taken.exit_code, 0) << taken.err;
+    EXPECT_EQ(taken.dump["frame"], passes) << keys;
+    EXPECT_EQ(taken.dump, watching.dump) << keys;
+    EXPECT_EQ(e2e::read_file(taken.screenshot), e2e::read_file(watching.screenshot)) << keys;
+  }
 }
 
 TEST(TakeOver, PracticeRefusesWhatItCannotTakeOver) {
