@@ -228,7 +228,9 @@ int parse_command_line(int argc, char** argv, Options& options) {
       "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
       "(window scale, full screen, pause when the window is left, what to do at start). They "
       "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
-      "option given here wins for the run and is not written. See torvane(6).");
+      "option given here wins for the run and is not written. Once the ship is lost, R rewinds "
+      "ten seconds and the player plays on from there; T takes a watched replay over; "
+      "--practice plays on from where a recording reached a column. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
