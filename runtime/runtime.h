@@ -331,8 +331,9 @@ class Runtime {
   // The real keyboard (and pad) now, whatever keys are scripted or watched: the watcher's
   // take-over key, which never reaches the rules.
   KeySet real_keys() { return read_keyboard(); }
-  // A watch taken over: from now on the player's keys again, not the replay's.
-  void end_watch() { scripted_ = watching_ = false; }
+  // A run taken over (a watch, a followed run): from now on the real keyboard again, not the
+  // scripted or watched keys.
+  void use_real_keys() { scripted_ = watching_ = false; }
 
  protected:
   virtual void start_sound(int id, int flags, int volume) = 0;

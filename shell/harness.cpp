@@ -198,8 +198,9 @@ int parse_command_line(int argc, char** argv, Options& options) {
                      ->check(CLI::ExistingFile);
   auto* practice =
       app.add_option("--practice", options.practice,
-                     "Play on from where a recorded run (FILE) first reached COLUMN (1..512)")
-          ->type_name("FILE:COLUMN");
+                     "Play on from where a recorded run (FILE, else the best kept run) first "
+                     "reached COLUMN (1..512)")
+          ->type_name("[FILE:]COLUMN");
   for (auto* played : {replay, verify}) played->excludes(seed)->excludes(input);
   verify->excludes(replay)->excludes(record);
   practice->excludes(seed)->excludes(replay)->excludes(verify);

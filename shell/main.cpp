@@ -17,6 +17,7 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/kept_runs.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
@@ -62,8 +63,29 @@ bool can_write_at_exit(const std::string& path, const char* option) {
 struct Progress {
   uint64_t run = 1;        // runs begun in this window (play again and a rewind begin another)
   uint64_t completed = 0;  // passes of the current run completed
-  uint64_t total = 0;  // passes played over all runs (--frames counts these, not those followed)
+  uint64_t total = 0;    // passes played over all runs (--frames counts these, not those followed)
+  uint64_t lost_at = 0;  // the passes of the current run completed when the ship was lost; 0 before
 };
+
+// Keeps each run the player played (a watch's own runs are not theirs) as it ends: among the last
+// runs, and as the level's best when it went further, unless it was taken over.
+struct RunKeeper {
+  shell::KeptRuns* store = nullptr;  // none when the run may not touch the player's files
+  uint64_t level_hash = 0;
+
+  void keep(const shell::RunRecording& recording, const Progress& progress,
+            const world::Game& game) const {
+    if (store == nullptr || progress.completed == 0) return;
+    const uint64_t survived = progress.lost_at != 0 ? progress.lost_at : progress.completed;
+    store->keep_run(level_hash, recording.ended_text(progress.completed, game),
+                    shell::columns_scrolled(game), survived, recording.current_taken_over());
+  }
+};
+
+// The passes completed when the ship was first found lost in the run being played.
+void note_loss(Progress& progress, const world::Game& game) {
+  if (progress.lost_at == 0 && shell::ship_lost(game)) progress.lost_at = progress.completed;
+}
 
 // A key of the player's own pressed since the last look: the rules never see it.
 class KeyPress {
@@ -85,7 +107,7 @@ class KeyPress {
 // headless to ten seconds before the pass shown, and the player drives from there. The run lost
 // stays in the recording as a run of its own.
 void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecording& recording,
-                Progress& progress, uint32_t seed) {
+                Progress& progress, uint32_t seed, const RunKeeper& keeper) {
   shell::Replay run;
   std::string error;
   if (!recording.current_run(progress.completed, game, run, error)) {
@@ -93,11 +115,14 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
     return;
   }
   const uint64_t back_to = shell::rewind_pass(progress.completed);
+  keeper.keep(recording, progress, game);
   recording.finish(progress.completed, game);
   ++progress.run;
   recording.begin_run(progress.run, seed);
   shell::begin_new_run(game, rt, seed);
   progress.completed = shell::follow_headless(game, rt, run, back_to, recording);
+  progress.lost_at = 0;
+  note_loss(progress, game);
   recording.taken_over(progress.completed, "run " + std::to_string(progress.run - 1));
 }
 
@@ -109,7 +134,8 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
                         HarnessFiles& files, shell::RunRecording& recording, uint32_t seed,
-                        shell::ReplayFollower* follower, Progress progress) {
+                        shell::ReplayFollower* follower, Progress progress,
+                        const RunKeeper& keeper) {
   std::string trace_line;
   KeyPress take_over_key(shell::TAKE_OVER_KEY);
   KeyPress rewind_key(shell::REWIND_KEY);
@@ -117,6 +143,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
   // Ends the run being played (its end line) and begins the next, as play again does, whether
   // the player asked or a watched replay moved on to its next run.
   const auto start_next_run = [&](uint32_t next_seed) {
+    if (!follower) keeper.keep(recording, progress, game);
     recording.finish(progress.completed, game);
     seed = next_seed;
     if (follower) {
@@ -126,7 +153,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     session.run_started(rt);
     ++progress.run;
-    progress.completed = 0;
+    progress.completed = progress.lost_at = 0;
     recording.begin_run(progress.run, seed);
   };
   for (uint64_t iteration = 1;; ++iteration) {
@@ -141,7 +168,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
       if (take_over_key.pressed(rt.real_keys()) && !session.paused()) {
         follower->stopped();
         follower = nullptr;  // from this pass on the player's keys drive
-        rt.end_watch();
+        rt.use_real_keys();
         session.take_over(rt);
         recording.taken_over(progress.completed, options.replay);
       }
@@ -151,7 +178,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     if (!follower && rewind_key.pressed(rt.player_keys()) && !session.paused() &&
         (shell::ship_lost(game) ||
          (rewound_at && progress.total - *rewound_at < shell::REWIND_AGAIN_PASSES))) {
-      rewind_run(game, rt, recording, progress, seed);
+      rewind_run(game, rt, recording, progress, seed, keeper);
       session.run_started(rt);
       rewound_at = progress.total;
       continue;
@@ -179,6 +206,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     progress.completed = pass;
     ++progress.total;
+    note_loss(progress, game);
     if (follower) follower->pass_completed(game);
     recording.record_completed_pass(pass, game);
     if (files.trace) {
@@ -187,6 +215,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     if (options.frames && progress.total == *options.frames) break;
   }
+  if (!follower) keeper.keep(recording, progress, game);
   return progress;
 }
 
@@ -227,12 +256,20 @@ bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
   return written;
 }
 
-// --practice FILE:COLUMN: the recording's first run and the column to take it over at.
-bool load_practice(const std::string& words, std::string& file, int& column,
+// The replay of the best run kept on the level, or nothing.
+std::string best_kept_replay(const shell::KeptRuns* kept, uint64_t level_hash) {
+  if (kept == nullptr) return {};
+  const auto best = kept->best(level_hash);
+  return best ? best->replay_path : std::string{};
+}
+
+// The first run of the recording --practice takes over (`file`: the one it names, or the best
+// kept run's).
+bool load_practice(const std::string& words, const std::string& file,
                    std::optional<shell::Replay>& run, std::string& error) {
-  if (!shell::parse_practice(words, file, column, error)) return false;
   if (file.empty()) {
-    error = "--practice " + words + ": name the recording to practise (FILE:COLUMN)";
+    error =
+        "--practice " + words + ": no best run kept on this level (name a recording: FILE:COLUMN)";
     return false;
   }
   std::error_code ignored;
@@ -260,16 +297,13 @@ int main(int argc, char** argv) {
   shell::InputScript script;
   std::optional<shell::ReplayFollower> follower;
   std::string error;
-  // Practice: the run to take over, the column where the player takes it over.
-  std::optional<shell::Replay> practised;
+  // Practice: the recording to take over (the best kept run when none is named), the column.
   int practice_column = 0;
   std::string practice_file;
-  if (!options.practice.empty()) {
-    if (!load_practice(options.practice, practice_file, practice_column, practised, error)) {
-      std::cerr << "torvane: " << error << "\n";
-      return shell::EXIT_USAGE;
-    }
-    options.seed = practised->header.seed;  // its seed and display mode, as a watch takes them
+  if (!options.practice.empty() &&
+      !shell::parse_practice(options.practice, practice_file, practice_column, error)) {
+    std::cerr << "torvane: " << error << "\n";
+    return shell::EXIT_USAGE;
   }
   if (!options.input.empty() && !script.load(options.input, error)) {
     std::cerr << "torvane: " << error << "\n";
@@ -303,6 +337,22 @@ int main(int argc, char** argv) {
   // The level's hash for the recording (every run is kept in memory, for a rewind) and a replay,
   // taken before start-up creates a missing file.
   const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
+  // The player's kept runs, under the same rule as the settings.
+  std::optional<shell::KeptRuns> kept;
+  if (const std::string folder = shell::kept_runs_folder();
+      shell::uses_user_files(options) && !folder.empty()) {
+    kept.emplace(folder, std::cerr);
+  }
+  std::optional<shell::Replay> practised;
+  if (!options.practice.empty()) {
+    if (practice_file.empty())
+      practice_file = best_kept_replay(kept ? &*kept : nullptr, level_hash);
+    if (!load_practice(options.practice, practice_file, practised, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return shell::EXIT_USAGE;
+    }
+    options.seed = practised->header.seed;  // its seed and display mode, as a watch takes them
+  }
   if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
   }
@@ -349,6 +399,7 @@ int main(int argc, char** argv) {
       {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   const bool nothing_to_play = options.frames == 0u;
   Progress followed;
+  if (practised) note_loss(followed, *game);
   if (started && practised) {
     // Start-up began the run with its seed and display mode; its keys lead up to the column.
     followed.completed = shell::follow_headless(*game, *rt, *practised, practice_pass, recording);
@@ -368,7 +419,8 @@ int main(int argc, char** argv) {
     session.begin(*rt);
     completed =
         run_frame_loop(*game, *rt, options, session, options.input.empty() ? nullptr : &script,
-                       files, recording, seed, follower ? &*follower : nullptr, followed)
+                       files, recording, seed, follower ? &*follower : nullptr, followed,
+                       RunKeeper{.store = kept ? &*kept : nullptr, .level_hash = level_hash})
             .completed;
   }
   // A watch that went its own way says where, as the verifier would, and so does its exit code.

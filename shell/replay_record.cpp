@@ -38,6 +38,11 @@ void ReplayRecorder::record_completed_pass(uint64_t pass, const world::Game& gam
 }
 
 void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
+  out_ << end_line(completed, game) << '\n';
+  out_.flush();
+}
+
+std::string ReplayRecorder::end_line(uint64_t completed, const world::Game& game) const {
   // A pass that quit ran none of the rules, but in a window it took its event first (the close
   // request that quit it): the run ends as its last completed pass left it, the event it recorded.
   std::unique_ptr<world::Game> as_completed;
@@ -46,8 +51,7 @@ void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
     as_completed->last_event = last_event_;
   }
   const world::Game& end = as_completed ? *as_completed : game;
-  out_ << "# end " << completed << ' ' << digest_words(digest_state(end, completed)) << '\n';
-  out_.flush();
+  return "# end " + std::to_string(completed) + ' ' + digest_words(digest_state(end, completed));
 }
 
 void ReplayRecorder::comment(const std::string& line) {

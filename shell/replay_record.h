@@ -28,6 +28,8 @@ class ReplayRecorder {
   // The end line after the last completed pass, flushed: the state that pass left, whatever
   // window event a pass that quit took after it.
   void finish(uint64_t completed, const world::Game& game);
+  // The end line finish() would write now, without its line end.
+  std::string end_line(uint64_t completed, const world::Game& game) const;
   // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
   // run's keys, events and checks follow, its passes counted from 1 again.
   void begin_run(uint64_t run, uint32_t seed);

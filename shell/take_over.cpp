@@ -60,13 +60,15 @@ void RunRecording::taken_over(uint64_t pass, const std::string& from) {
   taken_over_ = true;
 }
 
+std::string RunRecording::ended_text(uint64_t completed, const world::Game& game) const {
+  return memory_.str() + memory_recorder_->end_line(completed, game) + '\n';
+}
+
 bool RunRecording::current_run(uint64_t completed, const world::Game& game, Replay& run,
                                std::string& error) const {
-  std::ostringstream text;
-  text << memory_.str();
-  ReplayRecorder(text).finish(completed, game);
   std::vector<Replay> runs;
-  if (!parse_replay_runs(text.str(), "the run being played", runs, error)) return false;
+  if (!parse_replay_runs(ended_text(completed, game), "the run being played", runs, error))
+    return false;
   run = std::move(runs.front());
   return true;
 }
@@ -110,6 +112,7 @@ uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const 
       });
   rt.set_drawn(true);
   rt.set_following(false);
+  rt.use_real_keys();  // the player's from here (a script sets its own before each pass)
   return completed;
 }
 

@@ -45,8 +45,9 @@ class RunRecording {
   // `game` holds now; false with `error` if its text cannot be read back (it always can).
   bool current_run(uint64_t completed, const world::Game& game, Replay& run,
                    std::string& error) const;
-  // The run being played as a replay file's text (header to the lines so far).
-  std::string current_text() const { return memory_.str(); }
+  // The run being played as a replay file's text, ended after `completed` passes in the state
+  // `game` holds now: what the kept runs keep of it.
+  std::string ended_text(uint64_t completed, const world::Game& game) const;
   // Whether the run being played was taken over (a watch, a rewind or practice).
   bool current_taken_over() const { return taken_over_; }
 

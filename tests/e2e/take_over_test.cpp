@@ -126,7 +126,9 @@ TEST(TakeOver, PracticeRefusesWhatItCannotTakeOver) {
       {"watched.replay:x",
        "torvane: --practice watched.replay:x: not [FILE:]COLUMN with a column "
        "of 1 to 512\n"},
-      {"12", "torvane: --practice 12: name the recording to practise (FILE:COLUMN)\n"},
+      {"12",
+       "torvane: --practice 12: no best run kept on this level (name a recording: "
+       "FILE:COLUMN)\n"},
       {"missing.replay:12", "torvane: --practice missing.replay:12: no such file\n"},
       {"watched.replay:200", "torvane: watched.replay: the run never reaches column 200\n"},
   };

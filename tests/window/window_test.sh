@@ -24,6 +24,7 @@ work=$(mktemp -d)
 # The player's own settings (settings.conf, the pad mappings) are the test's, never the person's
 # running it.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"  # and so are the kept runs
 # In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
 # leave allocations that no suppression can name; the game's own code is leak-checked by the
 # headless tests, so here only memory errors count.
@@ -884,6 +885,39 @@ case_take_over() {
   diff <(awk -v p="$pass" '$1 == "#" && $2 == "check" && $3 <= p' "$work/watched.replay") \
     <(awk -v p="$pass" '$1 == "#" && $2 == "check" && $3 <= p' "$work/run.replay") ||
     fail "the checks before pass $pass are not the watched run's"
+}
+
+# kept_files FOLDER: how many kept runs the folder holds.
+kept_files() { find "$XDG_DATA_HOME/torvane/$1" -name '*.replay' 2>/dev/null | wc -l; }
+
+# A run practised from a recording is kept among the last runs, marked taken over, and never as
+# the level's best; a run played from the start is.
+case_taken_over_never_best() {
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n400 D\n' >"$work/course.txt"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 9 --frames 1500 \
+    --input "$work/course.txt" --record "$work/watched.replay") || fail "no recording to practise"
+  start_x
+  start_game --windowed --practice "$work/watched.replay:12"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  sleep 1
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(kept_files recent)" = 1 ] || fail "the practised run is not among the last runs"
+  grep -q '^# kept .*taken-over 1' "$XDG_DATA_HOME"/torvane/recent/*.replay ||
+    fail "the practised run is not marked taken over"
+  [ "$(kept_files best)" = 0 ] || fail "a run taken over became the best"
+  start_game --windowed --seed 9
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  xdotool keydown d
+  sleep 2
+  xdotool keyup d
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(kept_files best)" = 1 ] || fail "the run played from its start is not the best"
+  [ "$(kept_files recent)" = 2 ] || fail "the last runs are not both kept"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.
