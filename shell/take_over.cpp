@@ -53,8 +53,7 @@ void RunRecording::begin_run(uint64_t run, uint32_t seed) {
 }
 
 void RunRecording::taken_over(uint64_t pass, const std::string& from) {
-  const std::string line =
-      std::string(TAKEN_OVER_WORDS) + " " + std::to_string(pass) + " from " + from;
+  const std::string line = taken_over_line(pass, from);
   if (file_) file_->comment(line);
   memory_recorder_->comment(line);
   taken_over_ = true;
@@ -94,10 +93,10 @@ uint64_t follow_passes(world::Game& game, runtime::SoftwareRuntime& rt, const Re
   return completed;
 }
 
-}  // namespace
-
-uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                         uint64_t to_pass, RunRecording& recording) {
+// Follows to the pass, each one handed to `recorded` with the keys it read.
+uint64_t follow_recorded(
+    world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run, uint64_t to_pass,
+    const std::function<void(uint64_t, const runtime::KeySet&, const world::Game&)>& recorded) {
   const uint64_t last = std::min(to_pass, run.last_pass());
   rt.set_following(true);
   const uint64_t completed = follow_passes(
@@ -106,14 +105,37 @@ uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const 
         rt.set_drawn(done + 1 == last);
         return done < last;
       },
-      [&](uint64_t pass) {
-        recording.record_keys(pass, rt.keyboard_snapshot());
-        recording.record_completed_pass(pass, game);
-      });
+      [&](uint64_t pass) { recorded(pass, rt.keyboard_snapshot(), game); });
   rt.set_drawn(true);
   rt.set_following(false);
   rt.use_real_keys();  // the player's from here (a script sets its own before each pass)
   return completed;
+}
+
+}  // namespace
+
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, RunRecording& recording) {
+  return follow_recorded(
+      game, rt, run, to_pass,
+      [&recording](uint64_t pass, const runtime::KeySet& keys, const world::Game& state) {
+        recording.record_keys(pass, keys);
+        recording.record_completed_pass(pass, state);
+      });
+}
+
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, ReplayRecorder& recorder) {
+  return follow_recorded(
+      game, rt, run, to_pass,
+      [&recorder](uint64_t pass, const runtime::KeySet& keys, const world::Game& state) {
+        recorder.record_keys(pass, keys);
+        recorder.record_completed_pass(pass, state);
+      });
+}
+
+std::string taken_over_line(uint64_t pass, const std::string& from) {
+  return std::string(TAKEN_OVER_WORDS) + " " + std::to_string(pass) + " from " + from;
 }
 
 std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::string& level_path,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <sstream>
@@ -66,6 +67,12 @@ class RunRecording {
 // `recording`. Returns the passes completed.
 uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
                          uint64_t to_pass, RunRecording& recording);
+// The same, each followed pass recorded by `recorder` (the page's own).
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, ReplayRecorder& recorder);
+
+// The words of the comment line of a run taken over at `pass` from `from`.
+std::string taken_over_line(uint64_t pass, const std::string& from);
 
 // The first pass after which `run` has reached `column` of the map, followed on the rules alone
 // on the level at `level_path`; nullopt when it never does.
