@@ -362,10 +362,15 @@ int main(int argc, char** argv) {
       std::cerr << "torvane: " << practice_file << ": recorded on another level\n";
       return shell::EXIT_USAGE;
     }
-    const auto pass = shell::pass_reaching_column(*practised, world::LEVEL_PATH, practice_column);
+    int furthest = 0;
+    const auto pass =
+        shell::pass_reaching_column(*practised, world::LEVEL_PATH, practice_column, furthest);
     if (!pass) {
       std::cerr << "torvane: " << practice_file << ": the run never reaches column "
-                << practice_column << "\n";
+                << practice_column;
+      if (furthest > 0)
+        std::cerr << " (its stretches begin at " << shell::practice_stretches(furthest) << ")";
+      std::cerr << "\n";
       return shell::EXIT_USAGE;
     }
     practice_pass = *pass;

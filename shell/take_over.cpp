@@ -139,18 +139,30 @@ std::string taken_over_line(uint64_t pass, const std::string& from) {
 }
 
 std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::string& level_path,
-                                             int column) {
+                                             int column, int& furthest) {
+  furthest = 0;
   runtime::RulesOnlyRuntime rt(level_path);
   rt.set_seed(run.header.seed);
   auto game = std::make_unique<world::Game>();  // large: the level map alone is half a megabyte
   if (!start_up(*game, rt, replay_display_answer(run))) return std::nullopt;
   const world::Game& state = *game;
+  bool wrapped = false;  // the first time through the map is over
   const uint64_t completed = follow_passes(
       *game, rt, run, [&state, column](uint64_t) { return state.map_column < column; },
-      [](uint64_t) {});
+      [&](uint64_t) {
+        wrapped = wrapped || (furthest > 0 && state.map_column < furthest);
+        if (!wrapped) furthest = std::max(furthest, static_cast<int>(state.map_column));
+      });
   rt.shutdown_runtime();
   if (state.map_column < column) return std::nullopt;
   return completed;
+}
+
+std::string practice_stretches(int furthest) {
+  std::string columns;
+  for (int column = 1; column <= furthest; column += PRACTICE_STRETCH_COLUMNS)
+    columns += (columns.empty() ? "" : ", ") + std::to_string(column);
+  return columns;
 }
 
 uint64_t rewind_pass(uint64_t completed) {

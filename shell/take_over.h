@@ -75,9 +75,14 @@ uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const 
 std::string taken_over_line(uint64_t pass, const std::string& from);
 
 // The first pass after which `run` has reached `column` of the map, followed on the rules alone
-// on the level at `level_path`; nullopt when it never does.
+// on the level at `level_path`; nullopt when it never does. `furthest`: the furthest column it
+// reached on its first time through the map, up to `column`.
 std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::string& level_path,
-                                             int column);
+                                             int column, int& furthest);
+
+// "1, 65, 129": the columns where the stretches of the level a run reached up to `furthest`
+// begin, the ones practice can begin at.
+std::string practice_stretches(int furthest);
 
 // The pass a rewind from `completed` goes back to: ten seconds earlier, or the run's start.
 uint64_t rewind_pass(uint64_t completed);

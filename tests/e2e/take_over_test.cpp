@@ -130,7 +130,8 @@ TEST(TakeOver, PracticeRefusesWhatItCannotTakeOver) {
        "torvane: --practice 12: no best run kept on this level (name a recording: "
        "FILE:COLUMN)\n"},
       {"missing.replay:12", "torvane: --practice missing.replay:12: no such file\n"},
-      {"watched.replay:200", "torvane: watched.replay: the run never reaches column 200\n"},
+      {"watched.replay:200",
+       "torvane: watched.replay: the run never reaches column 200 (its stretches begin at 1)\n"},
   };
   for (const Case& c : cases) {
     const auto run = run_game({.args = {"--practice", c.practice},

@@ -119,6 +119,14 @@ TEST(TakeOver, RewindGoesBackTenSecondsOrToTheStart) {
   EXPECT_EQ(shell::rewind_pass(0), 0u);
 }
 
+TEST(TakeOver, TheStretchesARunReachedBeginEverySixtyFourColumns) {
+  EXPECT_EQ(shell::practice_stretches(0), "");
+  EXPECT_EQ(shell::practice_stretches(1), "1");
+  EXPECT_EQ(shell::practice_stretches(64), "1");
+  EXPECT_EQ(shell::practice_stretches(65), "1, 65");
+  EXPECT_EQ(shell::practice_stretches(512), "1, 65, 129, 193, 257, 321, 385, 449");
+}
+
 TEST(TakeOver, PracticeWords) {
   struct Case {
     const char* words;
