@@ -308,6 +308,8 @@ void animation_frame(void* arg) {
 // The recording of the runs played, opened with its header; a page that cannot write its own
 // file system plays on unrecorded.
 void open_recording(PageRun& run, uint64_t level_hash) {
+  if (run.recording.is_open()) run.recording.close();  // the one a watch ended, taken over
+  run.recording.clear();
   run.recording.open(RECORDING_PATH, std::ios::binary | std::ios::trunc);
   if (!run.recording) return;
   run.recorder.emplace(run.recording);
