@@ -120,9 +120,10 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
   ++progress.run;
   recording.begin_run(progress.run, seed);
   shell::begin_new_run(game, rt, seed);
+  const uint64_t lost_at = progress.lost_at;
   progress.completed = shell::follow_headless(game, rt, run, back_to, recording);
-  progress.lost_at = 0;
-  note_loss(progress, game);
+  // The same course up to there: lost where it was lost, if that came before.
+  progress.lost_at = lost_at <= progress.completed ? lost_at : 0;
   recording.taken_over(progress.completed, "run " + std::to_string(progress.run - 1));
 }
 
