@@ -19,12 +19,12 @@
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
 // lastWatch() what the last watching ended with (its words and the final state), takeOver()
-// takes the watched replay over, overlay() the lines of text shown over the picture. A seed in the address (?seed=42) makes every run of the
-// page the same course.
+// takes the watched replay over (as T), overlay() the lines of text shown over the picture. A
+// seed in the address (?seed=42) makes every run of the page the same course.
 import { setUpControls } from './controls.js';
 import { loadGame } from './loading.js';
 import { fitCanvas } from './picture.js';
-import { takeOver, takenOver } from './replays.js';
+import { showSave } from './replays.js';
 import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } from './run.js';
 import { elements, page, say } from './shared.js';
 import { showMuted, soundSilenced } from './sound.js';
@@ -45,7 +45,11 @@ window.Module = {
   torvanePaused: showPaused,
   torvaneShipLost: showShipLost,
   torvaneOverlay: (lines) => { page.overlay = lines; },
-  torvaneTakenOver: takenOver,
+  torvaneTakenOver: () => {  // T took the watched replay over: the player's run from here
+    page.watching = false;
+    document.body.classList.remove('watching');
+    showSave();
+  },
   torvaneWatchEnded: (text) => {
     if (page.startingWatch) say(text);  // the file was refused: the run goes on as it was
     else runEnded(text);
@@ -65,7 +69,7 @@ window.torvanePage = {
   muted: soundSilenced,
   watching: () => page.watching,
   lastWatch: () => page.lastWatch,
-  takeOver,
+  takeOver: () => page.watching && Module._torvane_take_over(page.run) === 1,
   overlay: () => [...page.overlay],
 };
 

@@ -57,15 +57,6 @@ function copyIn(bytes) {
 
 // A replay file watched in place of the run: the player's run ends (its recording kept for
 // "Save replay"); a file that cannot be watched leaves the run as it was and says why.
-// The watched replay taken over (T, or takeOver for a control): the player's run from here.
-export function takenOver() {
-  page.watching = false;
-  document.body.classList.remove('watching');
-  showSave();
-  say('Taken over');
-}
-export const takeOver = () => Boolean(page.run && page.watching && Module._torvane_take_over(page.run));
-
 export async function watchFile(file) {
   if (!file) return;
   if (!page.run) {
