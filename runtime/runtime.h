@@ -70,6 +70,8 @@ constexpr int SCAN_LEFT_ALT = 56;
 constexpr int SCAN_KEYPAD_MINUS = 74;
 constexpr int SCAN_KEYPAD_PLUS = 78;
 constexpr int SCAN_F11 = 87;
+constexpr int SCAN_R = 19;  // once the ship is lost: rewind
+constexpr int SCAN_T = 20;  // while a replay is watched: take it over
 constexpr int SCAN_KEYPAD_ENTER = 128 + 28;
 constexpr int SCAN_RIGHT_ALT = 128 + 56;
 // The pad's buttons: no key of a keyboard has these codes (set 1 leaves E0 70..7F unused).
@@ -298,6 +300,10 @@ class Runtime {
   // Alt+Enter or F11: the window becomes the desktop's full screen, or full screen becomes a
   // window. Only how the picture is shown changes; the game's display_mode stays.
   virtual void toggle_fullscreen() {}
+  // While a run is followed headless to the pass where the player takes it over (a rewind, a
+  // watch taken over, practice): each pass is drawn, but flip_buffers neither presents nor
+  // paces, no sound starts and no window event is taken (they wait for the passes after).
+  virtual void set_following(bool following) { (void)following; }
   // Milliseconds on a clock that only goes forward: how long the play session's steps last.
   virtual int64_t clock_ms() {
     using namespace std::chrono;
@@ -325,6 +331,12 @@ class Runtime {
     watching_ = true;
   }
   const KeySet& keyboard_snapshot() const { return snapshot_; }
+  // The real keyboard (and pad) now, whatever keys are scripted or watched: the watcher's
+  // take-over key, which never reaches the rules.
+  KeySet real_keys() { return read_keyboard(); }
+  // A run taken over (a watch, a followed run): from now on the real keyboard again, not the
+  // scripted or watched keys.
+  void use_real_keys() { scripted_ = watching_ = false; }
 
  protected:
   virtual void start_sound(int id, int flags, int volume) = 0;

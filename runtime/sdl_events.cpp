@@ -68,13 +68,13 @@ void SdlRuntime::pump_system_messages() {
 }
 
 int SdlRuntime::wait_window_event(int ms) {
-  if (!video_ready_) return 0;
+  if (!video_ready_ || following_) return 0;
   SDL_Event event;
   return SDL_WaitEventTimeout(&event, ms) != 0 ? event_code(event) : 0;
 }
 
 int SdlRuntime::window_event() {
-  if (!video_ready_) return 0;
+  if (!video_ready_ || following_) return 0;
   SDL_Event event;
   return SDL_PollEvent(&event) != 0 ? event_code(event) : 0;
 }

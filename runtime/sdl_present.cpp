@@ -29,6 +29,7 @@ void SdlRuntime::set_frame_rate(int fps) {
 }
 
 void SdlRuntime::flip_buffers() {
+  if (following_) return;  // shown and paced again from the pass the player takes over
   take_up_audio_device();  // between passes, as soon as it is ready
   if (fullscreen_.window != nullptr) pump_system_messages();
   // A frame whose keys were never read (a script's keys) is held here.

@@ -80,6 +80,10 @@ class SdlRuntime : public SoftwareRuntime {
   bool has_input_focus() override;
   bool pointer_on_picture(int& x, int& y, bool& clicked) override;
   void set_pad_as_buttons(bool as_buttons) override { pad_as_buttons_ = as_buttons; }
+  void set_following(bool following) override {
+    SoftwareRuntime::set_following(following);
+    following_ = following;
+  }
 
   // Why init_runtime found no display (SDL's own words), for the program's message.
   const std::string& video_error() const { return video_error_; }
@@ -161,6 +165,7 @@ class SdlRuntime : public SoftwareRuntime {
   std::string display_fault_;
   Gamepad gamepad_;
   bool video_ready_ = false;
+  bool following_ = false;  // a run followed headless: nothing shown, paced or taken
   std::string video_error_;
   std::array<GameDisplay, MAX_WINDOWS> windows_{};  // by window number
   GameDisplay fullscreen_;

@@ -275,6 +275,7 @@ bool SoftwareRuntime::resize_back_buffer(int w, int h) {
 
 // Every frame starts here; only the tiles drawn on since the last clear need filling again.
 void SoftwareRuntime::clear_screen(uint32_t colour) {
+  if (undrawn_) return;
   dirty_.clear(screen_, to_argb(colour), spans_.fill);
 }
 
@@ -285,14 +286,14 @@ int SoftwareRuntime::start_drawing(Handle target) {
 
 void SoftwareRuntime::plot(int x, int y, uint32_t colour) {
   // The game keeps its points inside; a stray one is dropped rather than written out of bounds.
-  if (!drawing_ || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return;
+  if (!drawing_ || undrawn_ || x < 0 || y < 0 || x >= screen_.width || y >= screen_.height) return;
   screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = to_argb(colour);
   dirty_.mark(x, y, x + 1, y + 1);
 }
 
 void SoftwareRuntime::draw_image(Handle handle, int x, int y) {
   const Picture* picture = picture_of(handle);
-  if (!drawing_ || !picture) return;
+  if (!drawing_ || undrawn_ || !picture) return;
   const Clip c = clip_to(screen_, x, y, picture->width, picture->height);
   if (c.empty()) return;
   dirty_.mark(c.x_begin, c.y_begin, c.x_end, c.y_end);
@@ -380,7 +381,7 @@ int SoftwareRuntime::copy_sprite(int src, int dst, int) {
 
 void SoftwareRuntime::draw_sprite(int id, int x, int y) {
   const Sprite* sprite = find_sprite(id);
-  if (!sprite) return;
+  if (!sprite || undrawn_) return;
   const Picture& p = sprite->picture;
   const Clip c = clip_to(screen_, x, y, p.width, p.height);
   if (c.empty()) return;
@@ -487,6 +488,7 @@ void SoftwareRuntime::decode_sounds_ahead(const std::vector<std::string>& paths)
 }
 
 void SoftwareRuntime::start_sound(int id, int flags, int volume) {
+  if (following_) return;  // a burst of every sound of the passes skipped over
   AudioLock lock(*this);
   mixer_.play_sound(id, flags, volume);
 }

@@ -63,6 +63,11 @@ class SoftwareRuntime : public Runtime {
   void set_part_levels(int music_percent, int effects_percent) override;
   void start_audio_over() override;
   void set_overlay(const Overlay& overlay) override { overlay_ = overlay; }
+  void set_following(bool following) override { following_ = following; }
+  // While a run is followed, the passes before the one taken over need not be drawn: a pass's
+  // picture is drawn afresh from the state alone, which no drawing changes. Nothing reaches the
+  // back buffer while `drawn` is false.
+  void set_drawn(bool drawn) { undrawn_ = !drawn; }
   bool load_overlay_font(const std::string& path) override;
   // What is shown over the picture now, and the font it is drawn in (tests look at them).
   const Overlay& overlay() const { return overlay_; }
@@ -135,6 +140,8 @@ class SoftwareRuntime : public Runtime {
   AudioMixer mixer_;
   Overlay overlay_;
   Picture overlay_font_;
+  bool following_ = false;  // a run followed headless: no sound starts
+  bool undrawn_ = false;    // ... and its passes before the last are not drawn
 };
 
 }  // namespace runtime

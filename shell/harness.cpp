@@ -83,7 +83,8 @@ int key_code(std::string_view word, bool every_key_named) {
     if (name == key.name) return key.code;
   }
   if (word.empty()) return -1;
-  if (!all_digits(word)) return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
+  if (!all_digits(word))
+    return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
   if (word.size() > MOST_KEY_DIGITS) return -1;
   const int code = static_cast<int>(decimal(word));
   return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
@@ -195,8 +196,14 @@ int parse_command_line(int argc, char** argv, Options& options) {
   auto* verify = app.add_option("--verify-replay", options.verify_replay,
                                 "Check a replay headless against its check lines")
                      ->check(CLI::ExistingFile);
+  auto* practice =
+      app.add_option("--practice", options.practice,
+                     "Play on from where a recorded run (FILE, else the best kept run) first "
+                     "reached COLUMN (1..512)")
+          ->type_name("[FILE:]COLUMN");
   for (auto* played : {replay, verify}) played->excludes(seed)->excludes(input);
   verify->excludes(replay)->excludes(record);
+  practice->excludes(seed)->excludes(replay)->excludes(verify);
   app.add_option("--data-dir", options.data_dir, "Read data/, img/ and sound/ from this folder")
       ->check(CLI::ExistingDirectory);
   auto* scale =
@@ -222,7 +229,9 @@ int parse_command_line(int argc, char** argv, Options& options) {
       "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
       "(window scale, full screen, pause when the window is left, what to do at start). They "
       "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
-      "option given here wins for the run and is not written. See torvane(6).");
+      "option given here wins for the run and is not written. Once the ship is lost, R rewinds "
+      "ten seconds and the player plays on from there; T takes a watched replay over; "
+      "--practice plays on from where a recording reached a column. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

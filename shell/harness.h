@@ -35,6 +35,7 @@ struct Options {
   std::string record;         // where to write the replay of this run
   std::string replay;         // replay to watch: its seed and keys, then quit
   std::string verify_replay;  // replay to check headless against its check lines
+  std::string practice;       // "[FILE:]COLUMN": a run taken over where it reached COLUMN
   std::string dump_state;
   std::string trace;
   std::string screenshot;

@@ -17,6 +17,7 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/kept_runs.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
@@ -24,6 +25,7 @@
 #include "shell/replay_verify.h"
 #include "shell/runtime_choice.h"
 #include "shell/state_digest.h"
+#include "shell/take_over.h"
 #include "world/level_map.h"
 
 namespace {
@@ -59,25 +61,91 @@ bool can_write_at_exit(const std::string& path, const char* option) {
 
 // What the loop has played so far.
 struct Progress {
-  uint64_t run = 1;        // runs begun in this window (play again begins another)
+  uint64_t run = 1;        // runs begun in this window (play again and a rewind begin another)
   uint64_t completed = 0;  // passes of the current run completed
-  uint64_t total = 0;      // passes completed over all runs (--frames counts these)
+  uint64_t total = 0;    // passes played over all runs (--frames counts these, not those followed)
+  uint64_t lost_at = 0;  // the passes of the current run completed when the ship was lost; 0 before
 };
+
+// Keeps each run the player played (a watch's own runs are not theirs) as it ends: among the last
+// runs, and as the level's best when it went further, unless it was taken over.
+struct RunKeeper {
+  shell::KeptRuns* store = nullptr;  // none when the run may not touch the player's files
+  uint64_t level_hash = 0;
+
+  void keep(const shell::RunRecording& recording, const Progress& progress,
+            const world::Game& game) const {
+    if (store == nullptr || progress.completed == 0) return;
+    const uint64_t survived = progress.lost_at != 0 ? progress.lost_at : progress.completed;
+    store->keep_run(level_hash, recording.ended_text(progress.completed, game),
+                    shell::columns_scrolled(game), survived, recording.current_taken_over());
+  }
+};
+
+// The passes completed when the ship was first found lost in the run being played.
+void note_loss(Progress& progress, const world::Game& game) {
+  if (progress.lost_at == 0 && shell::ship_lost(game)) progress.lost_at = progress.completed;
+}
+
+// A key of the player's own pressed since the last look: the rules never see it.
+class KeyPress {
+ public:
+  explicit KeyPress(int code) : code_(static_cast<size_t>(code)) {}
+  bool pressed(const runtime::KeySet& keys) {
+    const bool down = keys[code_];
+    const bool press = down && !held_;
+    held_ = down;
+    return press;
+  }
+
+ private:
+  size_t code_;
+  bool held_ = false;
+};
+
+// R after the ship was lost: the run begins again with its own seed, its own keys are followed
+// headless to ten seconds before the pass shown, and the player drives from there. The run lost
+// stays in the recording as a run of its own.
+void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecording& recording,
+                Progress& progress, uint32_t seed, const RunKeeper& keeper) {
+  shell::Replay run;
+  std::string error;
+  if (!recording.current_run(progress.completed, game, run, error)) {
+    std::cerr << "torvane: cannot rewind (" << error << ")\n";
+    return;
+  }
+  const uint64_t back_to = shell::rewind_pass(progress.completed);
+  keeper.keep(recording, progress, game);
+  recording.finish(progress.completed, game);
+  ++progress.run;
+  recording.begin_run(progress.run, seed);
+  shell::begin_new_run(game, rt, seed);
+  const uint64_t lost_at = progress.lost_at;
+  progress.completed = shell::follow_headless(game, rt, run, back_to, recording);
+  // The same course up to there: lost where it was lost, if that came before.
+  progress.lost_at = lost_at <= progress.completed ? lost_at : 0;
+  recording.taken_over(progress.completed, "run " + std::to_string(progress.run - 1));
+}
 
 // The frame loop with the play session stepping before each pass and the harness around it:
 // scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
 // A replay watched is followed pass for pass (`follower`): the session takes the watcher's keys,
-// the rules the recording's, and a pause leaves the recording's keys where they are.
+// the rules the recording's, and a pause leaves the recording's keys where they are; T takes it
+// over. `progress` holds what was followed before the loop (practice).
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
-                        HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed,
-                        shell::ReplayFollower* follower) {
+                        HarnessFiles& files, shell::RunRecording& recording, uint32_t seed,
+                        shell::ReplayFollower* follower, Progress progress,
+                        const RunKeeper& keeper) {
   std::string trace_line;
-  Progress progress;
+  KeyPress take_over_key(shell::TAKE_OVER_KEY);
+  KeyPress rewind_key(shell::REWIND_KEY);
+  std::optional<uint64_t> rewound_at;  // the passes played when the last rewind came
   // Ends the run being played (its end line) and begins the next, as play again does, whether
   // the player asked or a watched replay moved on to its next run.
   const auto start_next_run = [&](uint32_t next_seed) {
-    if (recorder) recorder->finish(progress.completed, game);
+    if (!follower) keeper.keep(recording, progress, game);
+    recording.finish(progress.completed, game);
     seed = next_seed;
     if (follower) {
       follower->begin_run(game, rt);
@@ -86,8 +154,8 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     session.run_started(rt);
     ++progress.run;
-    progress.completed = 0;
-    if (recorder) recorder->begin_run(progress.run, seed);
+    progress.completed = progress.lost_at = 0;
+    recording.begin_run(progress.run, seed);
   };
   for (uint64_t iteration = 1;; ++iteration) {
     if (follower) {
@@ -98,8 +166,23 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         continue;
       }
       rt.set_watched_keys(follower->keys());
+      if (take_over_key.pressed(rt.real_keys()) && !session.paused()) {
+        follower->stopped();
+        follower = nullptr;  // from this pass on the player's keys drive
+        rt.use_real_keys();
+        session.take_over(rt);
+        recording.taken_over(progress.completed, options.replay);
+      }
     } else if (script) {
       rt.set_scripted_keys(script->keys_for(iteration));
+    }
+    if (!follower && rewind_key.pressed(rt.player_keys()) && !session.paused() &&
+        (shell::ship_lost(game) ||
+         (rewound_at && progress.total - *rewound_at < shell::REWIND_AGAIN_PASSES))) {
+      rewind_run(game, rt, recording, progress, seed, keeper);
+      session.run_started(rt);
+      rewound_at = progress.total;
+      continue;
     }
     const shell::SessionStep step = session.step(game, rt);
     if (step == shell::SessionStep::QUIT) {
@@ -117,21 +200,23 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
+    recording.record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
     if (!go_on) {
       if (follower) follower->pass_quit(game, !follower->recording_quits(game));
       break;
     }
     progress.completed = pass;
     ++progress.total;
+    note_loss(progress, game);
     if (follower) follower->pass_completed(game);
-    if (recorder) recorder->record_completed_pass(pass, game);
+    recording.record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
     }
     if (options.frames && progress.total == *options.frames) break;
   }
+  if (!follower) keeper.keep(recording, progress, game);
   return progress;
 }
 
@@ -172,6 +257,33 @@ bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
   return written;
 }
 
+// The replay of the best run kept on the level, or nothing.
+std::string best_kept_replay(const shell::KeptRuns* kept, uint64_t level_hash) {
+  if (kept == nullptr) return {};
+  const auto best = kept->best(level_hash);
+  return best ? best->replay_path : std::string{};
+}
+
+// The first run of the recording --practice takes over (`file`: the one it names, or the best
+// kept run's).
+bool load_practice(const std::string& words, const std::string& file,
+                   std::optional<shell::Replay>& run, std::string& error) {
+  if (file.empty()) {
+    error =
+        "--practice " + words + ": no best run kept on this level (name a recording: FILE:COLUMN)";
+    return false;
+  }
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(file, ignored)) {
+    error = "--practice " + words + ": no such file";
+    return false;
+  }
+  std::vector<shell::Replay> runs;
+  if (!shell::load_replay_runs(file, runs, error)) return false;
+  run = std::move(runs.front());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +298,14 @@ int main(int argc, char** argv) {
   shell::InputScript script;
   std::optional<shell::ReplayFollower> follower;
   std::string error;
+  // Practice: the recording to take over (the best kept run when none is named), the column.
+  int practice_column = 0;
+  std::string practice_file;
+  if (!options.practice.empty() &&
+      !shell::parse_practice(options.practice, practice_file, practice_column, error)) {
+    std::cerr << "torvane: " << error << "\n";
+    return shell::EXIT_USAGE;
+  }
   if (!options.input.empty() && !script.load(options.input, error)) {
     std::cerr << "torvane: " << error << "\n";
     return shell::EXIT_USAGE;
@@ -215,11 +335,46 @@ int main(int argc, char** argv) {
     shell::take_settings(settings->file_settings(), options);
   }
 
-  // The level's hash for a recording or a replay, taken before start-up creates a missing file.
-  const bool hash_needed = files.record.is_open() || !options.replay.empty();
-  const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
+  // The level's hash for the recording (every run is kept in memory, for a rewind) and a replay,
+  // taken before start-up creates a missing file.
+  const uint64_t level_hash = shell::level_file_hash(world::LEVEL_PATH);
+  // The player's kept runs, under the same rule as the settings.
+  std::optional<shell::KeptRuns> kept;
+  if (const std::string folder = shell::kept_runs_folder();
+      shell::uses_user_files(options) && !folder.empty()) {
+    kept.emplace(folder, std::cerr);
+  }
+  std::optional<shell::Replay> practised;
+  if (!options.practice.empty()) {
+    if (practice_file.empty())
+      practice_file = best_kept_replay(kept ? &*kept : nullptr, level_hash);
+    if (!load_practice(options.practice, practice_file, practised, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return shell::EXIT_USAGE;
+    }
+    options.seed = practised->header.seed;  // its seed and display mode, as a watch takes them
+  }
   if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
+  }
+  uint64_t practice_pass = 0;  // where the practised run first reached the column
+  if (practised) {
+    if (level_hash != practised->header.level_hash) {
+      std::cerr << "torvane: " << practice_file << ": recorded on another level\n";
+      return shell::EXIT_USAGE;
+    }
+    int furthest = 0;
+    const auto pass =
+        shell::pass_reaching_column(*practised, world::LEVEL_PATH, practice_column, furthest);
+    if (!pass) {
+      std::cerr << "torvane: " << practice_file << ": the run never reaches column "
+                << practice_column;
+      if (furthest > 0)
+        std::cerr << " (its stretches begin at " << shell::practice_stretches(furthest) << ")";
+      std::cerr << "\n";
+      return shell::EXIT_USAGE;
+    }
+    practice_pass = *pass;
   }
   runtime::catch_stop_signals();
   auto rt = shell::make_runtime(options);
@@ -234,7 +389,9 @@ int main(int argc, char** argv) {
   uint64_t completed = 0;
   // A replay is watched in the display mode it was recorded in: it decides whether a pass
   // takes the window's events.
-  const int display = follower ? follower->display_answer() : shell::display_answer(options);
+  const int display = follower    ? follower->display_answer()
+                      : practised ? shell::replay_display_answer(*practised)
+                                  : shell::display_answer(options);
   const bool started = shell::start_up(*game, *rt, display);
   if (started) {
     if (const std::string fault = rt->display_fault(); !fault.empty()) {
@@ -243,13 +400,17 @@ int main(int argc, char** argv) {
       return shell::EXIT_NO_DISPLAY;
     }
   }
-  std::optional<shell::ReplayRecorder> recorder;
-  if (files.record.is_open()) {
-    recorder.emplace(files.record);
-    recorder->write_header(
-        {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
-  }
+  shell::RunRecording recording(
+      files.record.is_open() ? &files.record : nullptr,
+      {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   const bool nothing_to_play = options.frames == 0u;
+  Progress followed;
+  if (practised) note_loss(followed, *game);
+  if (started && practised) {
+    // Start-up began the run with its seed and display mode; its keys lead up to the column.
+    followed.completed = shell::follow_headless(*game, *rt, *practised, practice_pass, recording);
+    recording.taken_over(followed.completed, practice_file);
+  }
   if (started && !nothing_to_play) {
     const bool scripted = !options.input.empty() || !options.replay.empty();
     // A scripted run never pauses by itself: its keys, not the player's, would have to resume it;
@@ -262,16 +423,17 @@ int main(int argc, char** argv) {
              shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
          .keeper = settings ? &*settings : nullptr});
     session.begin(*rt);
-    completed = run_frame_loop(
-                    *game, *rt, options, session, options.input.empty() ? nullptr : &script, files,
-                    recorder ? &*recorder : nullptr, seed, follower ? &*follower : nullptr)
-                    .completed;
+    completed =
+        run_frame_loop(*game, *rt, options, session, options.input.empty() ? nullptr : &script,
+                       files, recording, seed, follower ? &*follower : nullptr, followed,
+                       RunKeeper{.store = kept ? &*kept : nullptr, .level_hash = level_hash})
+            .completed;
   }
   // A watch that went its own way says where, as the verifier would, and so does its exit code.
   const bool desync = follower && (follower->outcome().end == shell::FollowEnd::DESYNC ||
                                    follower->outcome().end == shell::FollowEnd::FAULT);
   if (desync) std::cerr << shell::outcome_words(options.replay, *follower) << "\n";
-  if (recorder) recorder->finish(completed, *game);
+  recording.finish(completed, *game);
   const bool run_files_written = close_run_files(files, options);
   const bool exit_files_written = write_exit_files(*game, *rt, options, completed);
   rt->shutdown_runtime();

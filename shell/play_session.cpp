@@ -278,6 +278,13 @@ void PlaySession::run_started(runtime::Runtime& rt) {
   show(rt, false);
 }
 
+void PlaySession::take_over(runtime::Runtime& rt) {
+  if (menu_on_) return;
+  menu_on_ = true;
+  rt.set_pad_as_buttons(true);
+  player_held_ = rt.player_keys();  // the keys held now are no presses for the menu
+}
+
 void PlaySession::pause(runtime::Runtime& rt) {
   set_paused(true, rt);
   show(rt, true);

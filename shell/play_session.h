@@ -92,6 +92,9 @@ class PlaySession {
   void pause(runtime::Runtime& rt);
   // Resumes from outside the keys (the page's resume control), as P would.
   void resume(runtime::Runtime& rt);
+  // A watched replay taken over: from now on the player's keys drive, through the bindings, and
+  // the pause opens the menu.
+  void take_over(runtime::Runtime& rt);
   // The controls the texts name from the next step on (the page: touch or keys, as last used).
   void set_words(ControlWords words);
 

@@ -84,6 +84,8 @@ class ReplayFollower {
   // The seed of the run being followed, or of the one next() asked to begin.
   uint32_t seed() const { return runs_[run_].header.seed; }
   size_t run() const { return run_; }
+  // The run being followed, or the one next() asked to begin.
+  const Replay& current_run() const { return runs_[run_]; }
   size_t runs() const { return runs_.size(); }
   // Passes completed in the run being followed, and over all runs.
   uint64_t completed() const { return completed_; }

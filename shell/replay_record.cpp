@@ -4,6 +4,7 @@
 // Recording a replay: the header, key lines as the keys change, event, check and end lines.
 #include "shell/replay_record.h"
 
+#include <memory>
 #include <ostream>
 
 #include "shell/harness.h"
@@ -37,7 +38,24 @@ void ReplayRecorder::record_completed_pass(uint64_t pass, const world::Game& gam
 }
 
 void ReplayRecorder::finish(uint64_t completed, const world::Game& game) {
-  out_ << "# end " << completed << ' ' << digest_words(digest_state(game, completed)) << '\n';
+  out_ << end_line(completed, game) << '\n';
+  out_.flush();
+}
+
+std::string ReplayRecorder::end_line(uint64_t completed, const world::Game& game) const {
+  // A pass that quit ran none of the rules, but in a window it took its event first (the close
+  // request that quit it): the run ends as its last completed pass left it, the event it recorded.
+  std::unique_ptr<world::Game> as_completed;
+  if (game.last_event != last_event_) {
+    as_completed = std::make_unique<world::Game>(game);  // once a run: the state is large
+    as_completed->last_event = last_event_;
+  }
+  const world::Game& end = as_completed ? *as_completed : game;
+  return "# end " + std::to_string(completed) + ' ' + digest_words(digest_state(end, completed));
+}
+
+void ReplayRecorder::comment(const std::string& line) {
+  out_ << line << '\n';
   out_.flush();
 }
 

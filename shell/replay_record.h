@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "runtime/runtime.h"
 #include "shell/replay.h"
@@ -24,11 +25,16 @@ class ReplayRecorder {
   void record_keys(uint64_t pass, const runtime::KeySet& keys);
   // After a completed pass: its window event and, on every interval, the check line.
   void record_completed_pass(uint64_t pass, const world::Game& game);
-  // The end line after the last completed pass, flushed.
+  // The end line after the last completed pass, flushed: the state that pass left, whatever
+  // window event a pass that quit took after it.
   void finish(uint64_t completed, const world::Game& game);
+  // The end line finish() would write now, without its line end.
+  std::string end_line(uint64_t completed, const world::Game& game) const;
   // After a run's end line, when the player plays again: "# run N seed S", flushed; the new
   // run's keys, events and checks follow, its passes counted from 1 again.
   void begin_run(uint64_t run, uint32_t seed);
+  // A comment line ("# taken over at pass P from NAME"), flushed; the reader passes over it.
+  void comment(const std::string& line);
 
  private:
   std::ostream& out_;

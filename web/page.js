@@ -22,8 +22,8 @@
 // window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
-// lastWatch() what the last watching ended with (its words and the final state), overlay() the
-// lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
+// lastWatch() what the last watching ended with (its words and the final state), takeOver()
+// takes the watched replay over (as T), overlay() the lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
 // its note and where its rows lie on the picture: left, top, width, rowHeight in the picture's
 // pixels; no rows while it is closed), touchSettings() the touch controls' settings. A seed in
 // the address (?seed=42) makes every run of the page the same course.
@@ -31,6 +31,7 @@ import { setUpControls } from './controls.js';
 import { loadGame } from './loading.js';
 import { fitCanvas, setUpCover } from './picture.js';
 import { setUpPointer } from './pointer.js';
+import { showSave } from './replays.js';
 import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } from './run.js';
 import { loadGameSettings, setUpSettings, storeGameSettings, touchSettings } from './settings.js';
 import { elements, page, say } from './shared.js';
@@ -52,6 +53,11 @@ window.Module = {
   torvanePaused: showPaused,
   torvaneShipLost: showShipLost,
   torvaneOverlay: (lines) => { page.overlay = lines; },
+  torvaneTakenOver: () => {  // T took the watched replay over: the player's run from here
+    page.watching = false;
+    document.body.classList.remove('watching');
+    showSave();
+  },
   torvaneMenu: (menu) => { page.menu = menu; },
   torvaneMenuRow: (text) => { page.menu.rows.push(text); },
   torvaneLoadSettings: loadGameSettings,
@@ -78,6 +84,7 @@ window.torvanePage = {
   muted: soundSilenced,
   watching: () => page.watching,
   lastWatch: () => page.lastWatch,
+  takeOver: () => page.watching && Module._torvane_take_over(page.run) === 1,
   overlay: () => [...page.overlay],
   menu: () => structuredClone(page.menu),
   touchSettings,

@@ -42,6 +42,7 @@
 #include "shell/replay_record.h"
 #include "shell/settings.h"
 #include "shell/state_digest.h"
+#include "shell/take_over.h"
 #include "web/pass_clock.h"
 #include "web/web_runtime.h"
 #include "world/game.h"
@@ -144,6 +145,7 @@ struct PageRun {
   std::string saved;          // the recording as torvane_save_replay last handed it out
 
   std::optional<Watched> watched;  // while a replay is watched instead
+  bool take_over_held = false;     // T, as the last watched pass saw it
 };
 
 // The page offers "Save replay" once the ship is lost.
@@ -253,6 +255,45 @@ void end_watching(PageRun& run) {
   tell_page_watch_ended(watch_end_words(*run.watched));
 }
 
+void open_recording(PageRun& run, uint64_t level_hash);
+
+// The replay being watched taken over at the pass shown: the watched run begun again and its
+// keys followed headless to that pass into a new recording (so that it holds them and verifies
+// like any other), then the player's keys drive. The page is told. False when no run of it is
+// being shown.
+bool take_over_watch(PageRun& run) {
+  if (!run.watched || run.watched->follower.ended() || run.completed == 0) return false;
+  const shell::Replay replay = run.watched->follower.current_run();  // the watch goes
+  const std::string name = run.watched->name;
+  const uint64_t pass = run.completed;
+  run.watched->follower.stopped();
+  run.watched.reset();
+  run.seed = replay.header.seed;
+  shell::begin_new_run(*run.game, run.rt, run.seed);  // the display mode stays the recorded one
+  open_recording(run, replay.header.level_hash);
+  run.recorded_run = 1;
+  std::ostringstream unkept;  // a page that cannot write its own file system plays on unrecorded
+  shell::ReplayRecorder unrecorded(unkept);
+  shell::ReplayRecorder& recorder = run.recorder ? *run.recorder : unrecorded;
+  run.completed = shell::follow_headless(*run.game, run.rt, replay, pass, recorder);
+  recorder.comment(shell::taken_over_line(run.completed, name));
+  run.played = run.completed;
+  run.first_run = false;
+  run.session.run_started(run.rt);
+  // clang-format off
+  EM_ASM({ if (Module.torvaneTakenOver) Module.torvaneTakenOver(); });
+  // clang-format on
+  return true;
+}
+
+// T while a replay is watched, on the real keyboard: the rules never see it.
+bool take_over_pressed(PageRun& run) {
+  const bool down = run.rt.real_keys()[shell::TAKE_OVER_KEY];
+  const bool pressed = down && !run.take_over_held;
+  run.take_over_held = down;
+  return pressed && !run.session.paused();
+}
+
 // Before a watched pass: the next run begun once one is shown to its end (the first too), and
 // the keys of the pass set. False once the watching has ended.
 bool follow_to_next_pass(PageRun& run) {
@@ -291,6 +332,7 @@ void animation_frame(void* arg) {
   const bool was_paused = run.session.paused();
   const int steps = was_paused ? 1 : due;
   for (int i = 0; i < steps && run.running; ++i) {
+    if (run.watched && take_over_pressed(run)) take_over_watch(run);
     if (run.watched && !follow_to_next_pass(run)) return;
     const shell::SessionStep step = step_session(run);
     if (step == shell::SessionStep::QUIT) {
@@ -333,6 +375,8 @@ void animation_frame(void* arg) {
 // The recording of the runs played, opened with its header; a page that cannot write its own
 // file system plays on unrecorded.
 void open_recording(PageRun& run, uint64_t level_hash) {
+  if (run.recording.is_open()) run.recording.close();  // the one a watch ended, taken over
+  run.recording.clear();
   run.recording.open(RECORDING_PATH, std::ios::binary | std::ios::trunc);
   if (!run.recording) return;
   run.recorder.emplace(run.recording);
@@ -477,6 +521,11 @@ EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const cha
     emscripten_set_main_loop_arg(&animation_frame, run, 0, 0);
   }
   return 1;
+}
+
+// The page's take-over control while a replay is watched, as T: 1 when it was taken over.
+EMSCRIPTEN_KEEPALIVE int torvane_take_over(PageRun* run) {
+  return run && take_over_watch(*run) ? 1 : 0;
 }
 
 // The whole game state as the native --dump-state writes it; valid until the next call.

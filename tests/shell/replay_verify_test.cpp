@@ -11,15 +11,19 @@
 #include <sstream>
 #include <utility>
 
+#include "runtime/rules_only_runtime.h"
 #include "runtime/temp_dir.h"
 #include "shell/frame_loop.h"
-#include "shell/replay_read.h"
 #include "shell/recorded_run.h"
+#include "shell/replay_read.h"
+#include "shell/replay_record.h"
+#include "shell/state_digest.h"
 
 namespace {
 
 constexpr uint64_t PASSES = 600;  // two checks: 300, and 600 with the end line
 constexpr uint32_t SEED = 7;
+constexpr int32_t OTHER_EVENT = 3;  // a window event the rules only note (uncovered, moved...)
 
 // A real run of PASSES passes on the level at `level_path`, recorded as the game records one:
 // the ship flies right and fires in bursts.
@@ -81,6 +85,45 @@ TEST(ReplayVerify, VerifiedOnlyWhenEveryCheckWasReachedAndMatched) {
     EXPECT_EQ(verdict.code, c.code) << c.what;
     EXPECT_EQ(verdict.out, c.out) << c.what;
     EXPECT_EQ(verdict.err, c.err) << c.what;
+  }
+}
+
+// A run in a window ended by the close box: the pass that took the close request quit before
+// any rule ran, and the recording ends as the pass before left the state, so it verifies.
+TEST(ReplayVerify, ARunEndedByTheCloseBoxVerifies) {
+  runtime_test::TempDir dir;
+  runtime_test::write_file(dir.file("mapa.px"), "");
+  for (const uint64_t passes : {uint64_t{0}, uint64_t{450}}) {
+    runtime::RulesOnlyRuntime rt(dir.file("mapa.px"));
+    rt.set_seed(SEED);
+    auto game = std::make_unique<world::Game>();
+    std::ostringstream text;
+    shell::ReplayRecorder recorder(text);
+    ASSERT_TRUE(shell::start_up(*game, rt, runtime::ANSWER_YES));
+    recorder.write_header({.seed = SEED,
+                           .display_mode = runtime::ANSWER_YES,
+                           .level_hash = shell::level_file_hash(dir.file("mapa.px"))});
+    runtime::KeySet right;
+    right.set(runtime::SCAN_D);
+    rt.set_scripted_keys(right);
+    for (uint64_t pass = 1; pass <= passes; ++pass) {
+      if (pass == 200) rt.send_window_event(OTHER_EVENT);
+      ASSERT_TRUE(shell::run_frame_pass(*game, rt));
+      recorder.record_keys(pass, rt.keyboard_snapshot());
+      recorder.record_completed_pass(pass, *game);
+    }
+    rt.send_window_event(runtime::EVENT_CLOSE_WINDOW);
+    ASSERT_FALSE(shell::run_frame_pass(*game, rt));  // as the game loop sees the close box
+    recorder.record_keys(passes + 1, rt.keyboard_snapshot());
+    recorder.finish(passes, *game);
+
+    std::vector<shell::Replay> runs;
+    std::string error;
+    ASSERT_TRUE(shell::parse_replay_runs(text.str(), "r.replay", runs, error)) << error;
+    std::ostringstream out, err;
+    EXPECT_EQ(shell::verify_loaded_runs("r.replay", runs, dir.file("mapa.px"), out, err), 0)
+        << passes << " passes: " << err.str();
+    EXPECT_EQ(out.str(), "r.replay: " + std::to_string(passes) + " passes verified\n");
   }
 }
 

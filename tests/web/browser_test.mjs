@@ -789,6 +789,45 @@ async function touchSettingsKept(browser, address) {
   await page.close();
 }
 
+// T while the natively recorded replay is watched takes it over: the player's keys drive, and
+// the recording saved holds the watched run's passes up to there and verifies natively and in
+// the twin.
+async function takeOverInThePage(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport(DESKTOP);
+  const errors = [];
+  watch(page, errors);
+  await page.goto(address, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await openReplay(page, resolve(workFolder, 'native.replay'));
+  await page.waitForFunction(() => window.torvanePage.watching(), { timeout: 5000 });
+  await page.waitForFunction(() => window.torvanePage.passes() > 120, { timeout: 10000 });
+  await page.focus('#canvas');
+  await tap(page, 't');
+  const taken = await page.waitForFunction(() => !window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false);
+  check(taken, 'T takes the watched replay over');
+  await page.keyboard.down('a');
+  await sleep(300);
+  await page.keyboard.up('a');
+  await tap(page, 'p');
+  check(await waitPaused(page, true) && (await box(page, '#save')).shown,
+    'the run taken over pauses, and "Save replay" is offered');
+  const saved = await download(() => page.click('#save'));
+  if (saved) {
+    const text = readFileSync(saved, 'utf8');
+    check(/^# taken over at pass \d+ from native\.replay$/m.test(text),
+      'its recording says where it was taken over');
+    check(/^\d+ A$/m.test(text), 'and holds the player\'s keys after it');
+    verifiesBoth(saved, 'a replay taken over in the page');
+  } else {
+    check(false, 'the run taken over can be saved');
+  }
+  check(errors.length === 0, `no console error in a take-over (${errors.join(' | ') || 'none'})`);
+  await page.close();
+}
+
 async function phone(browser, address, layout) {
   const page = await browser.newPage();
   current = page;
@@ -1196,6 +1235,7 @@ try {
   await catchDownloads(browser);
   await desktop(browser, address);
   await watchReplays(browser, address);
+  await takeOverInThePage(browser, address);
   await pauseAndPlayAgain(browser, address);
   await menuInPage(browser, address);
   await touchSettingsKept(browser, address);

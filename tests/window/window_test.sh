@@ -24,6 +24,7 @@ work=$(mktemp -d)
 # The player's own settings (settings.conf, the pad mappings) are the test's, never the person's
 # running it.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"  # and so are the kept runs
 # In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
 # leave allocations that no suppression can name; the game's own code is leak-checked by the
 # headless tests, so here only memory errors count.
@@ -799,6 +800,124 @@ case_play_again() {
   verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
     fail "verify: $verified"
   echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
+}
+
+# verify_headless REPLAY: the recording verifies headless; what the verifier said in verified.
+verify_headless() {
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$1" 2>&1) ||
+    fail "verify: $verified"
+  echo "$verified" | grep -Eq ' [0-9]+ passes verified$' || fail "verify said: $verified"
+}
+
+# A run in a window recorded and ended by the close box verifies headless, as one ended by
+# Escape does: the pass that took the close request is no part of the run.
+case_close_box_recorded() {
+  prepare_run_folder
+  start_x
+  start_game --windowed --seed 4 --record "$work/run.replay"
+  local window verified
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  xdotool keydown d
+  poll 30 grep -q '^# check 300 ' "$work/run.replay" || fail "no check line of pass 300"
+  xdotool keyup d
+  "$x_helper" close "$window" || fail "cannot ask the window to close"
+  expect_exit_code 0
+  grep -q '^# end ' "$work/run.replay" || fail "no end line"
+  verify_headless "$work/run.replay"
+}
+
+# On the small level that destroys the ship: once it is lost, R rewinds to ten seconds before
+# (here the run's start) and the ship flies again under the player's keys; the recording holds
+# the run lost and the run rewound, and verifies.
+case_rewind() {
+  prepare_run_folder empty_level
+  cp "$(dirname "$0")/../replays/small_levels/destruction/data/mapa.px" "$work/run/data/mapa.px"
+  start_x
+  start_game --windowed --seed 5 --trace "$work/trace.jsonl" --record "$work/run.replay"
+  local window verified
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll 30 ship_lost "$work/trace.jsonl" || fail "the ship was never lost"
+  sleep 0.5
+  keep_shot rewind-lost
+  tap r
+  poll "$WAIT_S" grep -q '^# taken over at pass 0 from run 1$' "$work/run.replay" ||
+    fail "R did not rewind: $(grep '^# [rte]' "$work/run.replay")"
+  : >"$work/trace.jsonl"  # the rewound run's passes from here
+  xdotool keydown s
+  sleep 1
+  keep_shot rewind-flying
+  xdotool keyup s
+  grep -q '\[1024,' "$work/trace.jsonl" || fail "no ship after the rewind"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  grep -q '^# run 2 seed 5$' "$work/run.replay" || fail "the rewound run is not in the recording"
+  verify_headless "$work/run.replay"
+  echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
+}
+
+# T while a replay is watched takes it over: the player's keys drive from the next pass; the
+# recording holds the watched keys before, the player's after, and verifies.
+case_take_over() {
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n400 D\n' >"$work/course.txt"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 9 --frames 3000 \
+    --input "$work/course.txt" --record "$work/watched.replay") || fail "no recording to watch"
+  start_x
+  start_game --replay "$work/watched.replay" --record "$work/run.replay" --trace "$work/trace.jsonl"
+  local window verified pass
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll 30 grep -q '^# check 300 ' "$work/run.replay" || fail "the watch did not reach pass 300"
+  tap t
+  poll "$WAIT_S" grep -q "^# taken over at pass [0-9]* from $work/watched.replay\$" \
+    "$work/run.replay" || fail "T did not take the watch over"
+  xdotool keydown a
+  sleep 0.5
+  keep_shot taken-over
+  xdotool keyup a
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  pass=$(sed -n 's/^# taken over at pass \([0-9]*\) .*/\1/p' "$work/run.replay")
+  grep -Eq '^[0-9]+ A$' "$work/run.replay" || fail "the player's A never recorded"
+  verify_headless "$work/run.replay"
+  diff <(awk -v p="$pass" '$1 == "#" && $2 == "check" && $3 <= p' "$work/watched.replay") \
+    <(awk -v p="$pass" '$1 == "#" && $2 == "check" && $3 <= p' "$work/run.replay") ||
+    fail "the checks before pass $pass are not the watched run's"
+}
+
+# kept_files FOLDER: how many kept runs the folder holds.
+kept_files() { find "$XDG_DATA_HOME/torvane/$1" -name '*.replay' 2>/dev/null | wc -l; }
+
+# A run practised from a recording is kept among the last runs, marked taken over, and never as
+# the level's best; a run played from the start is.
+case_taken_over_never_best() {
+  prepare_run_folder
+  printf '1 D SPACE\n90 W\n200 S SPACE\n400 D\n' >"$work/course.txt"
+  (cd "$work/run" && env -u DISPLAY "$game" --headless --seed 9 --frames 1500 \
+    --input "$work/course.txt" --record "$work/watched.replay") || fail "no recording to practise"
+  start_x
+  start_game --windowed --practice "$work/watched.replay:12"
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  sleep 1
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(kept_files recent)" = 1 ] || fail "the practised run is not among the last runs"
+  grep -q '^# kept .*taken-over 1' "$XDG_DATA_HOME"/torvane/recent/*.replay ||
+    fail "the practised run is not marked taken over"
+  [ "$(kept_files best)" = 0 ] || fail "a run taken over became the best"
+  start_game --windowed --seed 9
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  xdotool keydown d
+  sleep 2
+  xdotool keyup d
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(kept_files best)" = 1 ] || fail "the run played from its start is not the best"
+  [ "$(kept_files recent)" = 2 ] || fail "the last runs are not both kept"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.
