@@ -39,13 +39,16 @@ struct Overlay {
   int menu_row_count = 0;
   int menu_selected = -1;
   MenuText note{};
+  // Once the ship is lost, over the hint: how far the run went and the best on the level.
+  MenuText distance{};
 
   std::string_view menu_row(int row) const { return menu_rows[static_cast<size_t>(row)].data(); }
   std::string_view note_text() const { return note.data(); }
+  std::string_view distance_text() const { return distance.data(); }
 
   bool empty() const {
     return !dimmed && title.empty() && keys_line.empty() && keys_line2.empty() && hint.empty() &&
-           level == LEVEL_HIDDEN && menu_row_count == 0;
+           level == LEVEL_HIDDEN && menu_row_count == 0 && distance_text().empty();
   }
   bool operator==(const Overlay&) const = default;
 };

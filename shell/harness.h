@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,10 +116,14 @@ class InputScript {
 
 // The text of one script line for these keys, named keys first ("12 W SPACE").
 std::string script_line(uint64_t pass, const runtime::KeySet& keys);
+// The same line written into `out`, allocating nothing of its own.
+void put_script_line(std::ostream& out, uint64_t pass, const runtime::KeySet& keys);
 
 // ---- state as JSON ----
 // The whole state: frame, globals, player stats, latches, cue flags and all 1025 slots.
 std::string state_json(const world::Game& game, uint64_t frame);
+// The same text into `out` (cleared first): a buffer kept between calls grows only at the first.
+void put_state_json(std::string& out, const world::Game& game, uint64_t frame);
 // One trace line (no line end) into `out`, which keeps its capacity from pass to pass: the
 // pass's sounds and music restart, globals, stats, latches and every live slot.
 void write_trace_json(std::string& out, const world::Game& game, uint64_t frame,

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "shell/data_dir.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/kept_runs.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
@@ -57,6 +59,37 @@ bool can_write_at_exit(const std::string& path, const char* option) {
   return writable;
 }
 
+// Every run played, recorded in memory beside --record, and kept among the player's runs when
+// it ends: each run its own replay (its own header, its seed). The text grows in one buffer,
+// amortised; a recorder's lines are written into it without allocating.
+class KeptRecording {
+ public:
+  KeptRecording(shell::KeptRuns& store, uint64_t level_hash, int display_mode)
+      : store_(store), level_hash_(level_hash), display_mode_(display_mode) {}
+  void begin(uint32_t seed) {
+    text_.str("");
+    recorder_.emplace(text_);
+    recorder_->write_header(
+        {.seed = seed, .display_mode = display_mode_, .level_hash = level_hash_});
+  }
+  shell::ReplayRecorder& recorder() { return *recorder_; }
+  // The run has ended after `completed` passes: its replay kept (a run of no pass is none).
+  void end(uint64_t completed, const world::Game& game, shell::PlaySession& session) {
+    if (completed == 0) return;
+    recorder_->finish(completed, game);
+    const shell::RunDistance run = session.run_distance(game);
+    store_.keep_run(level_hash_, text_.str(), run.columns, run.passes, false);
+    session.set_best(store_.best(level_hash_));
+  }
+
+ private:
+  shell::KeptRuns& store_;
+  uint64_t level_hash_;
+  int display_mode_;
+  std::ostringstream text_;
+  std::optional<shell::ReplayRecorder> recorder_;
+};
+
 // What the loop has played so far.
 struct Progress {
   uint64_t run = 1;        // runs begun in this window (play again begins another)
@@ -71,13 +104,14 @@ struct Progress {
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
                         HarnessFiles& files, shell::ReplayRecorder* recorder, uint32_t seed,
-                        shell::ReplayFollower* follower) {
+                        shell::ReplayFollower* follower, KeptRecording* kept) {
   std::string trace_line;
   Progress progress;
   // Ends the run being played (its end line) and begins the next, as play again does, whether
   // the player asked or a watched replay moved on to its next run.
   const auto start_next_run = [&](uint32_t next_seed) {
     if (recorder) recorder->finish(progress.completed, game);
+    if (kept) kept->end(progress.completed, game, session);
     seed = next_seed;
     if (follower) {
       follower->begin_run(game, rt);
@@ -88,6 +122,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     ++progress.run;
     progress.completed = 0;
     if (recorder) recorder->begin_run(progress.run, seed);
+    if (kept) kept->begin(seed);
   };
   for (uint64_t iteration = 1;; ++iteration) {
     if (follower) {
@@ -117,7 +152,9 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    if (recorder) recorder->record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
+    const runtime::KeySet recorded = shell::without_session_keys(rt.keyboard_snapshot());
+    if (recorder) recorder->record_keys(pass, recorded);
+    if (kept) kept->recorder().record_keys(pass, recorded);
     if (!go_on) {
       if (follower) follower->pass_quit(game, !follower->recording_quits(game));
       break;
@@ -126,12 +163,14 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     ++progress.total;
     if (follower) follower->pass_completed(game);
     if (recorder) recorder->record_completed_pass(pass, game);
+    if (kept) kept->recorder().record_completed_pass(pass, game);
     if (files.trace) {
       shell::write_trace_json(trace_line, game, pass, rt.pass_log);
       files.trace << trace_line << '\n';
     }
     if (options.frames && progress.total == *options.frames) break;
   }
+  if (kept) kept->end(progress.completed, game, session);  // Escape, a close request, the end
   return progress;
 }
 
@@ -215,8 +254,15 @@ int main(int argc, char** argv) {
     shell::take_settings(settings->file_settings(), options);
   }
 
-  // The level's hash for a recording or a replay, taken before start-up creates a missing file.
-  const bool hash_needed = files.record.is_open() || !options.replay.empty();
+  // The player's kept runs, read beside the settings; a watched replay is no run of theirs.
+  std::optional<shell::KeptRuns> kept_runs;
+  if (const std::string folder = shell::kept_runs_folder();
+      shell::uses_user_files(options) && !folder.empty() && options.replay.empty()) {
+    kept_runs.emplace(folder, std::cerr);
+  }
+  // The level's hash for a recording, a replay or the kept runs, taken before start-up creates
+  // a missing file.
+  const bool hash_needed = files.record.is_open() || !options.replay.empty() || kept_runs;
   const uint64_t level_hash = hash_needed ? shell::level_file_hash(world::LEVEL_PATH) : 0;
   if (follower && level_hash != follower->level_hash()) {
     std::cerr << "torvane: " << options.replay << ": recorded on another level\n";
@@ -260,12 +306,20 @@ int main(int argc, char** argv) {
          .menu = options.replay.empty(),  // a watched replay's keys are the rules' already
          .settings =
              shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
-         .keeper = settings ? &*settings : nullptr});
+         .keeper = settings ? &*settings : nullptr,
+         .keeps_runs = kept_runs.has_value()});
     session.begin(*rt);
-    completed = run_frame_loop(
-                    *game, *rt, options, session, options.input.empty() ? nullptr : &script, files,
-                    recorder ? &*recorder : nullptr, seed, follower ? &*follower : nullptr)
-                    .completed;
+    std::optional<KeptRecording> kept;
+    if (kept_runs) {
+      session.set_best(kept_runs->best(level_hash));
+      kept.emplace(*kept_runs, level_hash, game->display_mode);
+      kept->begin(seed);
+    }
+    completed =
+        run_frame_loop(*game, *rt, options, session, options.input.empty() ? nullptr : &script,
+                       files, recorder ? &*recorder : nullptr, seed,
+                       follower ? &*follower : nullptr, kept ? &*kept : nullptr)
+            .completed;
   }
   // A watch that went its own way says where, as the verifier would, and so does its exit code.
   const bool desync = follower && (follower->outcome().end == shell::FollowEnd::DESYNC ||

@@ -6,6 +6,7 @@
 #include "shell/play_session.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "runtime/clock_seed.h"
 #include "shell/frame_loop.h"
@@ -71,6 +72,7 @@ PlaySession::PlaySession(const SessionChoices& choices)
       menu_on_(choices.menu),
       settings_(choices.settings),
       keeper_(choices.keeper) {
+  best_.kept = choices.keeps_runs;
   settings_.volume = std::clamp(choices.volume, 0, FULL_VOLUME);
   settings_.auto_pause = choices.auto_pause;
 }
@@ -98,7 +100,10 @@ SessionStep PlaySession::step(const world::Game& game, runtime::Runtime& rt) {
     return SessionStep::NEW_RUN;
   }
   step_pause(keys, lost_focus, rt);
-  if (!paused_ && lost) lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
+  if (!paused_ && lost) {
+    if (lost_passes_ == 0) distance_words(distance_, run_distance(game), best_, may_be_best_);
+    lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
+  }
   return after_step(keys, game, rt, redraw);
 }
 
@@ -243,6 +248,7 @@ void PlaySession::step_pause(const StepKeys& keys, bool lost_focus, runtime::Run
 // A pass runs: turbo fire turns a held fire key into presses for it.
 SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
                                  runtime::Runtime& rt) {
+  if (!ship_lost(game)) ++alive_passes_;
   if (!menu_on_) return SessionStep::PASS;
   swallowed_ &= keys.rules;  // a key let go counts again
   KeySet rules = keys.rules & ~swallowed_;
@@ -265,8 +271,17 @@ void PlaySession::apply_sound(runtime::Runtime& rt) {
   rt.set_part_levels(settings_.music, settings_.effects);
 }
 
+void PlaySession::set_best(const std::optional<KeptRun>& best) {
+  best_.known = best.has_value();
+  best_.columns = best ? best->columns : 0;
+  best_.date = best ? best->date : 0;
+}
+
 void PlaySession::run_started(runtime::Runtime& rt) {
   lost_passes_ = 0;
+  alive_passes_ = 0;
+  may_be_best_ = true;
+  distance_ = {};
   show(rt, false);
 }
 
@@ -316,6 +331,7 @@ runtime::Overlay PlaySession::wanted_overlay() {
     overlay.keys_line2 = texts.paused_more_keys;
   } else if (hint_shown()) {
     overlay.hint = texts.play_again_hint;
+    overlay.distance = distance_;
   }
   if (level_shown_ms_ > 0) {
     overlay.level = settings_.volume;
@@ -335,6 +351,50 @@ void PlaySession::show(runtime::Runtime& rt, bool redraw) {
     rt.present_again();
     since_redraw_ms_ = 0;
   }
+}
+
+namespace {
+
+// "Column 143 of 512", or "Loop 2, column 12 of 512" after the first time through the map;
+// lower-case `first` for the best's part.
+int put_column(char* out, size_t size, int64_t columns, bool capital) {
+  const int64_t loop = distance_loop(columns);
+  const int32_t column = distance_column(columns);
+  if (loop > 1) {
+    return std::snprintf(out, size, "%s %lld, column %d of %d", capital ? "Loop" : "loop",
+                         static_cast<long long>(loop), column, world::MAP_COLUMNS);
+  }
+  return std::snprintf(out, size, "%s %d of %d", capital ? "Column" : "column", column,
+                       world::MAP_COLUMNS);
+}
+
+}  // namespace
+
+void distance_words(runtime::MenuText& out, const RunDistance& run, const BestSoFar& best,
+                    bool may_be_best) {
+  char* at = out.data();
+  size_t left = out.size();
+  const auto advance = [&](int written) {
+    const size_t n = written < 0 ? 0 : std::min(static_cast<size_t>(written), left - 1);
+    at += n;
+    left -= n;
+  };
+  advance(put_column(at, left, run.columns, true));
+  char time[16];
+  format_time(run.passes, time, sizeof time);
+  advance(std::snprintf(at, left, " \u00b7 %s", time));
+  if (!best.kept) return;
+  const bool beaten = !best.known || run.columns > best.columns;
+  if (beaten && may_be_best) {
+    advance(std::snprintf(at, left, " \u00b7 New best"));
+    return;
+  }
+  if (!best.known) return;
+  advance(std::snprintf(at, left, " \u00b7 best: "));
+  advance(put_column(at, left, best.columns, false));
+  char day[16];
+  format_day(best.date, day, sizeof day);
+  advance(std::snprintf(at, left, " (%s)", day));
 }
 
 void begin_new_run(world::Game& game, runtime::SoftwareRuntime& rt, uint32_t seed) {

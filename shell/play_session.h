@@ -20,6 +20,7 @@
 #include "runtime/runtime.h"
 #include "runtime/software_runtime.h"
 #include "shell/bindings.h"
+#include "shell/kept_runs.h"
 #include "shell/menu.h"
 #include "shell/settings.h"
 #include "world/game.h"
@@ -72,7 +73,22 @@ struct SessionChoices {
   bool menu = false;
   Settings settings{};  // bindings, turbo, the music's and effects' levels, the display's
   SettingsKeeper* keeper = nullptr;  // told of every change made in the menu; may be none
+  bool keeps_runs = false;           // the player's runs are kept: the hint speaks of the best
 };
+
+// The best so far on the level, as the hint tells it.
+struct BestSoFar {
+  bool kept = false;    // runs are kept (else the hint says nothing of a best)
+  bool known = false;   // a best has been kept on this level
+  int64_t columns = 0;  // its distance
+  int64_t date = 0;     // its date
+};
+
+// The words of how far a run went, e.g. "Column 143 of 512 · 2:23 · best: column 190
+// (12 Dec)", or "... · New best" when the run went further; `may_be_best` is false for a run
+// taken over from another, which is never a best.
+void distance_words(runtime::MenuText& out, const RunDistance& run, const BestSoFar& best,
+                    bool may_be_best);
 
 class PlaySession {
  public:
@@ -94,6 +110,15 @@ class PlaySession {
   void resume(runtime::Runtime& rt);
   // The controls the texts name from the next step on (the page: touch or keys, as last used).
   void set_words(ControlWords words) { words_ = words; }
+  // The best on the level so far (at start, and after each run is kept).
+  void set_best(const std::optional<KeptRun>& best);
+  // Whether this run can become a best: false once it has been taken over from another run
+  // (reset to true by run_started).
+  void set_run_may_be_best(bool may_be_best) { may_be_best_ = may_be_best; }
+  // How far the run being played went: the columns scrolled and the passes the ship lived.
+  RunDistance run_distance(const world::Game& game) const {
+    return {.columns = columns_scrolled(game), .passes = alive_passes_};
+  }
 
   bool paused() const { return paused_; }
   int volume() const { return settings_.volume; }
@@ -149,6 +174,10 @@ class PlaySession {
   int lost_passes_ = 0;      // passes since the ship was lost
   int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown
   runtime::Overlay shown_;   // what the runtime was last told to show
+  BestSoFar best_;
+  bool may_be_best_ = true;
+  uint64_t alive_passes_ = 0;     // passes of this run that the ship began alive
+  runtime::MenuText distance_{};  // how far the run went, once the ship is lost
 };
 
 // A new run in the same window: the tables of a fresh start (the level map kept), the random
