@@ -21,6 +21,8 @@ constexpr int LEVEL_HIDDEN = -1;                     // Overlay::level when no l
 constexpr int MENU_ROWS = 16;                        // the most rows a page of the menu has
 constexpr int MENU_TEXT_CHARS = 64;                  // a row of the menu, its closing NUL included
 using MenuText = std::array<char, MENU_TEXT_CHARS>;  // a text of the menu, NUL-terminated
+constexpr int LINE_TEXT_CHARS = 96;                  // a longer line, its closing NUL included
+using LineText = std::array<char, LINE_TEXT_CHARS>;
 
 // Everything over the picture; a default Overlay shows nothing. The texts are the shell's own
 // constants (views, so that setting one allocates nothing).
@@ -40,7 +42,7 @@ struct Overlay {
   int menu_selected = -1;
   MenuText note{};
   // Once the ship is lost, over the hint: how far the run went and the best on the level.
-  MenuText distance{};
+  LineText distance{};
 
   std::string_view menu_row(int row) const { return menu_rows[static_cast<size_t>(row)].data(); }
   std::string_view note_text() const { return note.data(); }

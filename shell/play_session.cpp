@@ -356,21 +356,20 @@ void PlaySession::show(runtime::Runtime& rt, bool redraw) {
 namespace {
 
 // "Column 143 of 512", or "Loop 2, column 12 of 512" after the first time through the map;
-// lower-case `first` for the best's part.
-int put_column(char* out, size_t size, int64_t columns, bool capital) {
+// the best's part in lower case and without the map's width ("best: column 190").
+int put_column(char* out, size_t size, int64_t columns, bool run) {
   const int64_t loop = distance_loop(columns);
   const int32_t column = distance_column(columns);
-  if (loop > 1) {
-    return std::snprintf(out, size, "%s %lld, column %d of %d", capital ? "Loop" : "loop",
-                         static_cast<long long>(loop), column, world::MAP_COLUMNS);
-  }
-  return std::snprintf(out, size, "%s %d of %d", capital ? "Column" : "column", column,
-                       world::MAP_COLUMNS);
+  const int at = loop > 1 ? std::snprintf(out, size, "%s %lld, column %d", run ? "Loop" : "loop",
+                                          static_cast<long long>(loop), column)
+                          : std::snprintf(out, size, "%s %d", run ? "Column" : "column", column);
+  if (!run || at < 0 || static_cast<size_t>(at) >= size) return at;
+  return at + std::snprintf(out + at, size - static_cast<size_t>(at), " of %d", world::MAP_COLUMNS);
 }
 
 }  // namespace
 
-void distance_words(runtime::MenuText& out, const RunDistance& run, const BestSoFar& best,
+void distance_words(runtime::LineText& out, const RunDistance& run, const BestSoFar& best,
                     bool may_be_best) {
   char* at = out.data();
   size_t left = out.size();

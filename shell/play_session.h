@@ -87,7 +87,7 @@ struct BestSoFar {
 // The words of how far a run went, e.g. "Column 143 of 512 · 2:23 · best: column 190
 // (12 Dec)", or "... · New best" when the run went further; `may_be_best` is false for a run
 // taken over from another, which is never a best.
-void distance_words(runtime::MenuText& out, const RunDistance& run, const BestSoFar& best,
+void distance_words(runtime::LineText& out, const RunDistance& run, const BestSoFar& best,
                     bool may_be_best);
 
 class PlaySession {
@@ -177,7 +177,7 @@ class PlaySession {
   BestSoFar best_;
   bool may_be_best_ = true;
   uint64_t alive_passes_ = 0;     // passes of this run that the ship began alive
-  runtime::MenuText distance_{};  // how far the run went, once the ship is lost
+  runtime::LineText distance_{};  // how far the run went, once the ship is lost
 };
 
 // A new run in the same window: the tables of a fresh start (the level map kept), the random

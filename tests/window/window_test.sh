@@ -21,9 +21,10 @@ PASSES_PER_S=60  # the game's pace in a window
 BUSY_SPARE_S=7
 
 work=$(mktemp -d)
-# The player's own settings (settings.conf, the pad mappings) are the test's, never the person's
-# running it.
+# The player's own settings (settings.conf, the pad mappings) and kept runs are the test's, never
+# the person's running it.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 # In the sanitizer build the display's own libraries (the GL driver that SDL loads and unloads)
 # leave allocations that no suppression can name; the game's own code is leak-checked by the
 # headless tests, so here only memory errors count.
