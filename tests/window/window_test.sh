@@ -802,6 +802,49 @@ case_play_again() {
   echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
 }
 
+# second_run_lost TRACE: a complete line of the second run without the ship's slot.
+second_run_lost() {
+  awk '/^\{"frame":1,/ { runs++ } runs >= 2' "$1" 2>/dev/null | grep -v '\[1024,' | grep -q ']}$'
+}
+
+# distance_shown: over the hint, the yellow line of how far the run went.
+distance_shown() {
+  "$x_helper" grab "$work/distance.png" || return 1
+  [ "$("$x_helper" white "$work/distance.png" 0 470 800 30 FFD040)" -gt 100 ]
+}
+
+# The player's runs are kept: on the small level that destroys the ship, the first run lost
+# shows how far it went, a new best; the second, played again, the best of the first with its
+# date. Both runs' replays are kept in the test's data folder (never the tester's), the best
+# among them, and each verifies.
+case_kept_runs() {
+  prepare_run_folder empty_level
+  cp "$(dirname "$0")/../replays/small_levels/destruction/data/mapa.px" "$work/run/data/mapa.px"
+  start_x
+  start_game --windowed --seed 5 --trace "$work/trace.jsonl"
+  local window kept file verified
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll 30 ship_lost "$work/trace.jsonl" || fail "the ship was never lost"
+  poll 20 distance_shown || fail "no distance over the hint"
+  keep_shot kept-runs-new-best
+  xdotool windowfocus --sync "$window" && tap Return
+  kept="$XDG_DATA_HOME/torvane"
+  poll "$WAIT_S" ls "$kept/best/"*.replay >/dev/null 2>&1 || fail "the first run was not kept"
+  poll 30 second_run_lost "$work/trace.jsonl" || fail "the second ship was never lost"
+  poll 20 distance_shown || fail "no distance over the second hint"
+  keep_shot kept-runs-best
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 2 ] || fail "not both runs kept: $(ls -R "$kept")"
+  [ "$(ls "$kept/best/"*.replay | wc -l)" = 1 ] || fail "no one best: $(ls -R "$kept")"
+  for file in "$kept/recent/"*.replay "$kept/best/"*.replay; do
+    verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$file" 2>&1) ||
+      fail "verify $file: $verified"
+  done
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+}
+
 # Without any display the game says so on one line of stderr and ends with code 1.
 case_no_display() {
   prepare_run_folder
