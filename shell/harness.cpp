@@ -230,15 +230,31 @@ int parse_command_line(int argc, char** argv, Options& options) {
       app.add_option("--volume", options.volume,
                      "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
           ->check(CLI::Range(0, 100));
-  app.add_flag("--no-user-files", options.no_user_files,
-               "Read and write nothing of the player's: no settings.conf (headless runs, "
-               "verification and tests never do)");
+  auto* no_user_files =
+      app.add_flag("--no-user-files", options.no_user_files,
+                   "Read and write nothing of the player's: no settings.conf, no kept runs "
+                   "(headless runs, verification and tests never do)");
+  auto* watch_best = app.add_flag("--watch-best", options.watch_best,
+                                  "Watch the best run kept on this level, then quit");
+  watch_best->excludes(replay)
+      ->excludes(verify)
+      ->excludes(seed)
+      ->excludes(input)
+      ->excludes(headless)
+      ->excludes(no_user_files);
+  app.add_flag("--recent-runs", options.recent_runs,
+               "List the kept runs (date, distance, time and replay file) and quit")
+      ->excludes(watch_best)
+      ->excludes(no_user_files);
   app.footer(
       "Settings: P (or the pad's Start) pauses and opens the menu: Controls (keys and pad "
       "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
       "(window scale, full screen, pause when the window is left, what to do at start). They "
       "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
-      "option given here wins for the run and is not written. See torvane(6).");
+      "option given here wins for the run and is not written. Every run is kept when it ends: "
+      "the best on each level and the last 20 runs, as replays in $XDG_DATA_HOME/torvane/ "
+      "(~/.local/share/torvane/ when unset); when the ship is lost the game says how far the "
+      "run went and the best. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

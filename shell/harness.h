@@ -48,6 +48,8 @@ struct Options {
   bool no_auto_pause = false;  // keep playing when the window loses the input focus
   int volume = 100;            // the sound level at start, percent of the mix's own
   bool no_user_files = false;  // read and write nothing of the player's (settings.conf)
+  bool watch_best = false;     // watch the best run kept on this level (a --replay of it)
+  bool recent_runs = false;    // print the kept runs (date, distance, time, file) and quit
   // Which of the options the player's settings also hold were given: those win for the run.
   bool scale_given = false;
   bool volume_given = false;

@@ -90,6 +90,44 @@ class KeptRecording {
   std::optional<shell::ReplayRecorder> recorder_;
 };
 
+// --recent-runs: the kept runs, the newest first, a line each: date, distance, time, file.
+int list_recent_runs() {
+  const std::string folder = shell::kept_runs_folder();
+  if (folder.empty()) {
+    std::cerr << "torvane: no folder for kept runs (neither XDG_DATA_HOME nor HOME is set)\n";
+    return shell::EXIT_USAGE;
+  }
+  const shell::KeptRuns kept(folder, std::cerr);
+  if (kept.recent().empty()) std::cout << "No runs kept yet in " << folder << "\n";
+  for (const shell::KeptRun& run : kept.recent()) {
+    runtime::LineText words{};
+    shell::distance_words(words, {.columns = run.columns, .passes = run.passes}, {}, false);
+    char day[16];
+    shell::format_day(run.date, day, sizeof day);
+    std::cout << day << " \u00b7 " << words.data() << (run.taken_over ? " (taken over)" : "")
+              << "  " << run.replay_path << "\n";
+  }
+  return shell::EXIT_OK;
+}
+
+// --watch-best: the best kept on the level becomes the replay to watch. False, after one
+// line, when there is none.
+bool choose_best_run(Options& options) {
+  const std::string folder = shell::kept_runs_folder();
+  if (folder.empty()) {
+    std::cerr << "torvane: no folder for kept runs (neither XDG_DATA_HOME nor HOME is set)\n";
+    return false;
+  }
+  const shell::KeptRuns kept(folder, std::cerr);
+  const std::optional<shell::KeptRun> best = kept.best(shell::level_file_hash(world::LEVEL_PATH));
+  if (!best) {
+    std::cerr << "torvane: --watch-best: no run kept on this level yet\n";
+    return false;
+  }
+  options.replay = best->replay_path;
+  return true;
+}
+
 // What the loop has played so far.
 struct Progress {
   uint64_t run = 1;        // runs begun in this window (play again begins another)
@@ -221,6 +259,8 @@ int main(int argc, char** argv) {
   if (!options.verify_replay.empty()) {
     return shell::verify_replay(options.verify_replay, world::LEVEL_PATH, std::cout, std::cerr);
   }
+  if (options.recent_runs) return list_recent_runs();
+  if (options.watch_best && !choose_best_run(options)) return shell::EXIT_USAGE;
 
   shell::InputScript script;
   std::optional<shell::ReplayFollower> follower;

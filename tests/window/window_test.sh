@@ -843,6 +843,16 @@ case_kept_runs() {
       fail "verify $file: $verified"
   done
   [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+  # The list names both, the newest first, in the hint's words; the best is watched to its end.
+  (cd "$work/run" && env -u DISPLAY "$game" --recent-runs >"$work/list" 2>&1) ||
+    fail "--recent-runs: $(cat "$work/list")"
+  [ "$(grep -c ' · Column [0-9]* of 512 · 0:0[0-9]  /' "$work/list")" = 2 ] ||
+    fail "--recent-runs said: $(cat "$work/list")"
+  start_game --watch-best
+  await_window "$CAPTION" >/dev/null || exit 1
+  await_game_end
+  [ "$exit_code" = 0 ] || fail "--watch-best ended with $exit_code: $(cat "$work/err")"
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 2 ] || fail "watching kept a run of its own"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.
