@@ -209,6 +209,8 @@ class Runtime {
     bound_ = true;
     bound_keys_ = keys;
   }
+  // No bound keys from now on: a watched run's keys are the rules' as they are.
+  void clear_bound_keys() { bound_ = false; }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
@@ -320,6 +322,11 @@ class Runtime {
   void set_watched_keys(const KeySet& keys) {
     set_scripted_keys(keys);
     watching_ = true;
+  }
+  // The real keyboard again, after a watched run.
+  void use_real_keyboard() {
+    scripted_ = false;
+    watching_ = false;
   }
   const KeySet& keyboard_snapshot() const { return snapshot_; }
 

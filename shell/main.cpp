@@ -162,8 +162,52 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     if (recorder) recorder->begin_run(progress.run, seed);
     if (kept) kept->begin(seed);
   };
+  // A kept run the menu picked, watched in the window; play comes back at its end. Neither the
+  // recording nor the kept runs take it: the run before has ended, the next begins after.
+  std::optional<shell::ReplayFollower> chosen;
+  const int display_mode = game.display_mode;
+  const auto back_to_play = [&] {
+    chosen.reset();
+    session.set_watching(false);
+    if (!script) rt.use_real_keyboard();
+    seed = shell::next_run_seed(seed, options.seed.has_value());
+    shell::begin_new_run(game, rt, seed);
+    game.display_mode = display_mode;  // the watched run's was its own
+    session.run_started(rt);
+    ++progress.run;
+    progress.completed = 0;
+    if (recorder) recorder->begin_run(progress.run, seed);
+    if (kept) kept->begin(seed);
+  };
+  const auto watch_chosen = [&] {
+    std::vector<shell::Replay> runs;
+    std::string error;
+    if (!shell::load_replay_runs(session.watch_path(), runs, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return;
+    }
+    if (recorder) recorder->finish(progress.completed, game);
+    if (kept) kept->end(progress.completed, game, session);
+    chosen.emplace(std::move(runs), false);
+    session.set_watching(true);
+    rt.clear_bound_keys();
+  };
   for (uint64_t iteration = 1;; ++iteration) {
-    if (follower) {
+    if (chosen) {
+      const shell::FollowStep follow = chosen->next(game);
+      if (follow == shell::FollowStep::ENDED) {
+        back_to_play();
+        continue;
+      }
+      if (follow == shell::FollowStep::NEW_RUN) {
+        chosen->begin_run(game, rt);
+        session.run_started(rt);
+        session.set_run_may_be_best(false);  // a kept run's loss: its best is the one kept
+        progress.completed = 0;
+        continue;
+      }
+      rt.set_watched_keys(chosen->keys());
+    } else if (follower) {
       const shell::FollowStep follow = follower->next(game);
       if (follow == shell::FollowStep::ENDED) break;
       if (follow == shell::FollowStep::NEW_RUN) {
@@ -176,11 +220,23 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     const shell::SessionStep step = session.step(game, rt);
     if (step == shell::SessionStep::QUIT) {
+      if (chosen) {  // Escape or the close box while a kept run is watched paused
+        back_to_play();
+        continue;
+      }
       if (follower) follower->stopped();
       break;
     }
+    if (step == shell::SessionStep::WATCH) {
+      watch_chosen();
+      continue;
+    }
     if (step == shell::SessionStep::PAUSED) {
       if (script && script->ended()) break;  // nothing left in the script can resume it
+      continue;
+    }
+    if (step == shell::SessionStep::NEW_RUN && chosen) {
+      back_to_play();
       continue;
     }
     if (step == shell::SessionStep::NEW_RUN) {
@@ -191,6 +247,16 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
     const runtime::KeySet recorded = shell::without_session_keys(rt.keyboard_snapshot());
+    if (chosen) {
+      if (go_on) {
+        chosen->pass_completed(game);
+        progress.completed = pass;
+      } else {  // the recording's own Escape, or the watcher's: play again
+        chosen->pass_quit(game, !chosen->recording_quits(game));
+        back_to_play();
+      }
+      continue;
+    }
     if (recorder) recorder->record_keys(pass, recorded);
     if (kept) kept->recorder().record_keys(pass, recorded);
     if (!go_on) {
@@ -347,7 +413,9 @@ int main(int argc, char** argv) {
          .settings =
              shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
          .keeper = settings ? &*settings : nullptr,
-         .keeps_runs = kept_runs.has_value()});
+         .keeps_runs = kept_runs.has_value(),
+         .kept_runs = kept_runs ? &*kept_runs : nullptr,
+         .level_hash = level_hash});
     session.begin(*rt);
     std::optional<KeptRecording> kept;
     if (kept_runs) {

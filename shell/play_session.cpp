@@ -71,7 +71,10 @@ PlaySession::PlaySession(const SessionChoices& choices)
       words_(choices.words),
       menu_on_(choices.menu),
       settings_(choices.settings),
-      keeper_(choices.keeper) {
+      keeper_(choices.keeper),
+      kept_runs_(choices.kept_runs),
+      level_hash_(choices.level_hash),
+      menu_offered_(choices.menu) {
   best_.kept = choices.keeps_runs;
   settings_.volume = std::clamp(choices.volume, 0, FULL_VOLUME);
   settings_.auto_pause = choices.auto_pause;
@@ -205,6 +208,8 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
       break;  // the step goes on to its pass
     case MenuOutcome::QUIT:
       return SessionStep::QUIT;
+    case MenuOutcome::WATCH:
+      return watch_picked(rt);
     case MenuOutcome::FULL_SCREEN:
       rt.toggle_fullscreen();
       redraw = true;
@@ -295,9 +300,41 @@ void PlaySession::resume(runtime::Runtime& rt) {
   show(rt, false);
 }
 
+// The kept run the menu picked: the session resumes, and the loop ends the run and watches it.
+SessionStep PlaySession::watch_picked(runtime::Runtime& rt) {
+  const int choice = menu_.watch_choice();
+  const std::vector<KeptRun>& recent = kept_runs_->recent();
+  if (choice < 0) {
+    watch_path_ = kept_runs_->best(level_hash_)->replay_path;  // offered only when there is one
+  } else {
+    watch_path_ = recent[static_cast<size_t>(choice)].replay_path;
+  }
+  set_paused(false, rt);
+  return SessionStep::WATCH;
+}
+
+// The menu's rows of the kept runs, as they are now: "12 DEC  COLUMN 143 OF 512 · 2:23".
+void PlaySession::offer_kept_runs() {
+  if (kept_runs_ == nullptr) return;
+  std::array<runtime::MenuText, RECENT_ROWS> rows{};
+  const std::vector<KeptRun>& recent = kept_runs_->recent();
+  const int count = static_cast<int>(std::min(recent.size(), rows.size()));
+  for (int i = 0; i < count; ++i) {
+    const KeptRun& run = recent[static_cast<size_t>(i)];
+    runtime::LineText words{};
+    distance_words(words, {.columns = run.columns, .passes = run.passes}, BestSoFar{}, false);
+    char day[16];
+    format_day(run.date, day, sizeof day);
+    std::snprintf(rows[static_cast<size_t>(i)].data(), runtime::MENU_TEXT_CHARS, "%-7s %s", day,
+                  words.data());
+  }
+  menu_.offer_kept_runs(kept_runs_->best(level_hash_).has_value(), rows.data(), count);
+}
+
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {
   if (paused == paused_) return;
   paused_ = paused;
+  if (paused_ && menu_on_) offer_kept_runs();
   if (paused_) menu_.open();
   rt.pause_audio(paused);
 }

@@ -807,6 +807,9 @@ second_run_lost() {
   awk '/^\{"frame":1,/ { runs++ } runs >= 2' "$1" 2>/dev/null | grep -v '\[1024,' | grep -q ']}$'
 }
 
+# second_run_begun TRACE: the first pass of a second run is in the trace.
+second_run_begun() { [ "$(grep -c '^{"frame":1,' "$1" 2>/dev/null)" -ge 2 ]; }
+
 # distance_shown: over the hint, the yellow line of how far the run went.
 distance_shown() {
   "$x_helper" grab "$work/distance.png" || return 1
@@ -853,6 +856,43 @@ case_kept_runs() {
   await_game_end
   [ "$exit_code" = 0 ] || fail "--watch-best ended with $exit_code: $(cat "$work/err")"
   [ "$(ls "$kept/recent/"*.replay | wc -l)" = 2 ] || fail "watching kept a run of its own"
+}
+
+# From the menu: Watch best run ends the run being played and shows the kept best in the same
+# window; at its end play comes back, a new run. Recent runs lists the kept runs by date,
+# distance and time. The watched run is kept as no run of the player's.
+case_menu_watch() {
+  prepare_run_folder empty_level
+  local small replay kept window hash
+  small="$(dirname "$0")/../replays/small_levels/destruction"
+  cp "$small/data/mapa.px" "$work/run/data/mapa.px"
+  replay="$small/destruction.replay"
+  hash=$(sed -n 's/^# level //p' "$replay")
+  kept="$XDG_DATA_HOME/torvane"
+  mkdir -p "$kept/best" "$kept/recent"
+  { cat "$replay"; echo "# kept distance 3 passes 200 date 1797033600 taken-over 0"; } \
+    >"$kept/best/$hash.replay"
+  cp "$kept/best/$hash.replay" "$kept/recent/1797033600-000001.replay"
+  start_x
+  start_game --windowed --seed 9 --trace "$work/trace.jsonl"
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game did not start"
+  tap p
+  sleep 0.3
+  taps Down Down Down Down Down Down Return  # Recent runs
+  sleep 0.5
+  keep_shot menu-recent-runs
+  taps Escape Up Return  # back, then Watch best run
+  sleep 2
+  keep_shot menu-watching-best
+  # The best's 699 passes, about 12 s, then a new run of the player's.
+  poll 40 second_run_begun "$work/trace.jsonl" || fail "play did not come back after the watch"
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 3 ] ||
+    fail "not the two runs played beside the kept one: $(ls "$kept/recent")"
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.
