@@ -976,9 +976,10 @@ case_menu_mouse() {
   sleep 0.5
   taps p
   sleep 0.3
-  # Quit is the sixth row: the rows begin at y = 96 in the picture, 26 pixels apart.
+  # Quit is the eighth row, after Watch best run and Recent runs (the game keeps the test's
+  # runs): the rows begin at y = 96 in the picture, 26 pixels apart.
   x=$((400 * 2))
-  y=$(((96 + 5 * 26 + 13) * 2))
+  y=$(((96 + 7 * 26 + 13) * 2))
   xdotool mousemove --window "$window" "$x" "$y"
   sleep 0.3
   keep_shot menu-mouse-over-quit
