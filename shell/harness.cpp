@@ -254,7 +254,8 @@ int parse_command_line(int argc, char** argv, Options& options) {
       "option given here wins for the run and is not written. Every run is kept when it ends: "
       "the best on each level and the last 20 runs, as replays in $XDG_DATA_HOME/torvane/ "
       "(~/.local/share/torvane/ when unset); when the ship is lost the game says how far the "
-      "run went and the best. See torvane(6).");
+      "run went and the best, and the menu's Watch best run and Recent runs show them again. "
+      "See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
