@@ -192,6 +192,11 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     session.set_watching(true);
     rt.clear_bound_keys();
   };
+  // Escape from the watcher, not a close request or a stop signal (which read as Escape too).
+  const auto watcher_escape = [&rt, &game] {
+    return rt.keyboard_snapshot()[runtime::SCAN_ESCAPE] && !runtime::stop_signal_received() &&
+           game.last_event != runtime::EVENT_CLOSE_WINDOW;
+  };
   for (uint64_t iteration = 1;; ++iteration) {
     if (chosen) {
       const shell::FollowStep follow = chosen->next(game);
@@ -220,9 +225,11 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     const shell::SessionStep step = session.step(game, rt);
     if (step == shell::SessionStep::QUIT) {
-      if (chosen) {  // Escape or the close box while a kept run is watched paused
+      if (chosen) {  // Escape ends the watch; the close box or a stop signal ends the game
+        const bool escape = watcher_escape();
         back_to_play();
-        continue;
+        if (escape) continue;
+        break;
       }
       if (follower) follower->stopped();
       break;
@@ -251,9 +258,12 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
       if (go_on) {
         chosen->pass_completed(game);
         progress.completed = pass;
-      } else {  // the recording's own Escape, or the watcher's: play again
-        chosen->pass_quit(game, !chosen->recording_quits(game));
+      } else {  // the recording's own end or the watcher's Escape: play again; else the game ends
+        const bool recording_quits = chosen->recording_quits(game);
+        const bool play_on = recording_quits || watcher_escape();
+        chosen->pass_quit(game, !recording_quits);
         back_to_play();
+        if (!play_on) break;
       }
       continue;
     }
