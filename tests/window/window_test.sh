@@ -863,7 +863,7 @@ case_kept_runs() {
 # distance and time. The watched run is kept as no run of the player's.
 case_menu_watch() {
   prepare_run_folder empty_level
-  local small replay kept window hash
+  local small replay kept window hash verified
   small="$(dirname "$0")/../replays/small_levels/destruction"
   cp "$small/data/mapa.px" "$work/run/data/mapa.px"
   replay="$small/destruction.replay"
@@ -874,7 +874,7 @@ case_menu_watch() {
     >"$kept/best/$hash.replay"
   cp "$kept/best/$hash.replay" "$kept/recent/1797033600-000001.replay"
   start_x
-  start_game --windowed --seed 9 --trace "$work/trace.jsonl"
+  start_game --windowed --seed 9 --trace "$work/trace.jsonl" --record "$work/run.replay"
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the window"
   poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game did not start"
@@ -888,11 +888,21 @@ case_menu_watch() {
   keep_shot menu-watching-best
   # The best's 699 passes, about 12 s, then a new run of the player's.
   poll 40 second_run_begun "$work/trace.jsonl" || fail "play did not come back after the watch"
-  hold_key_until_end "$window" Escape
+  # Watched again, the close box ends the game, not the watch alone; the recording of the
+  # player's runs stays whole and verifies.
+  sleep 0.5
+  tap p
+  sleep 0.3
+  taps Down Down Down Down Down Return
+  sleep 1
+  game_running || fail "the game ended with the second watch"
+  "$x_helper" close "$window" || fail "cannot ask the window to close"
   expect_exit_code 0
   [ "$(ls "$kept/recent/"*.replay | wc -l)" = 3 ] ||
     fail "not the two runs played beside the kept one: $(ls "$kept/recent")"
   [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
+    fail "verify: $verified"
 }
 
 # Without any display the game says so on one line of stderr and ends with code 1.
