@@ -227,6 +227,13 @@ void compose_overlay(const Picture& picture, const Overlay& overlay, const Pictu
   if (!overlay.hint.empty()) {
     canvas.centred_text(font, overlay.hint, out.height - HINT_BOTTOM_MARGIN, TEXT_SCALE);
   }
+  if (!overlay.distance_text().empty()) {
+    // A long line (several loops, a best far on) is drawn smaller rather than cut at the edges.
+    const std::string_view text = overlay.distance_text();
+    const int scale = text_width(text, TEXT_SCALE) <= out.width ? TEXT_SCALE : 1;
+    canvas.centred_text(font, text, out.height - HINT_BOTTOM_MARGIN - line_height, scale,
+                        NOTE_COLOUR);
+  }
   if (overlay.level != LEVEL_HIDDEN) draw_level(canvas, font, overlay.level, overlay.muted);
 }
 

@@ -21,6 +21,8 @@ constexpr int LEVEL_HIDDEN = -1;                     // Overlay::level when no l
 constexpr int MENU_ROWS = 16;                        // the most rows a page of the menu has
 constexpr int MENU_TEXT_CHARS = 64;                  // a row of the menu, its closing NUL included
 using MenuText = std::array<char, MENU_TEXT_CHARS>;  // a text of the menu, NUL-terminated
+constexpr int LINE_TEXT_CHARS = 96;                  // a longer line, its closing NUL included
+using LineText = std::array<char, LINE_TEXT_CHARS>;
 
 // Everything over the picture; a default Overlay shows nothing. The texts are the shell's own
 // constants (views, so that setting one allocates nothing).
@@ -39,13 +41,16 @@ struct Overlay {
   int menu_row_count = 0;
   int menu_selected = -1;
   MenuText note{};
+  // Once the ship is lost, over the hint: how far the run went and the best on the level.
+  LineText distance{};
 
   std::string_view menu_row(int row) const { return menu_rows[static_cast<size_t>(row)].data(); }
   std::string_view note_text() const { return note.data(); }
+  std::string_view distance_text() const { return distance.data(); }
 
   bool empty() const {
     return !dimmed && title.empty() && keys_line.empty() && keys_line2.empty() && hint.empty() &&
-           level == LEVEL_HIDDEN && menu_row_count == 0;
+           level == LEVEL_HIDDEN && menu_row_count == 0 && distance_text().empty();
   }
   bool operator==(const Overlay&) const = default;
 };

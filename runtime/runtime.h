@@ -214,6 +214,8 @@ class Runtime {
   // The keys every poll_keyboard reads are the player's (or scripted) ones again, unbound: a
   // replay watched after the player's own run in the same window.
   void unbind_keys() { bound_ = false; }
+  // No bound keys from now on: a watched run's keys are the rules' as they are.
+  void clear_bound_keys() { bound_ = false; }
   int key_down(int code) const { return code >= 0 && code < SCAN_CODES && snapshot_[code]; }
 
   // ---- audio (asset loading, play_sound_cues, keep_music_playing) ----
@@ -329,6 +331,11 @@ class Runtime {
   void set_watched_keys(const KeySet& keys) {
     set_scripted_keys(keys);
     watching_ = true;
+  }
+  // The real keyboard again, after a watched run.
+  void use_real_keyboard() {
+    scripted_ = false;
+    watching_ = false;
   }
   const KeySet& keyboard_snapshot() const { return snapshot_; }
   // The real keyboard (and pad) now, whatever keys are scripted or watched: the watcher's

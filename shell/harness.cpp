@@ -132,25 +132,40 @@ void put_fields(std::string& out, const Record& record) {
 void put_globals(std::string& out, const world::Game& game) {
   out += "{\"scroll_position\":";
   put_number(out, game.scroll_position);
-  out += ",\"next_column_at\":" + std::to_string(game.next_column_at);
-  out += ",\"map_column\":" + std::to_string(game.map_column);
-  out += ",\"fire_cooldown\":" + std::to_string(game.fire_cooldown);
-  out += ",\"charge_timer\":" + std::to_string(game.charge_timer);
-  out += ",\"charge_ready\":" + std::to_string(game.charge_ready);
-  out += ",\"exhaust_counter\":" + std::to_string(game.exhaust_counter);
-  out += ",\"display_mode\":" + std::to_string(game.display_mode);
-  out += ",\"last_event\":" + std::to_string(game.last_event);
+  out += ",\"next_column_at\":";
+  put_number(out, game.next_column_at);
+  out += ",\"map_column\":";
+  put_number(out, game.map_column);
+  out += ",\"fire_cooldown\":";
+  put_number(out, game.fire_cooldown);
+  out += ",\"charge_timer\":";
+  put_number(out, game.charge_timer);
+  out += ",\"charge_ready\":";
+  put_number(out, game.charge_ready);
+  out += ",\"exhaust_counter\":";
+  put_number(out, game.exhaust_counter);
+  out += ",\"display_mode\":";
+  put_number(out, game.display_mode);
+  out += ",\"last_event\":";
+  put_number(out, game.last_event);
   out += '}';
 }
 
 void put_player_stats(std::string& out, const world::PlayerStats& s) {
-  out += "{\"powerup_shown\":" + std::to_string(s.powerup_shown);
-  out += ",\"powerup_selected\":" + std::to_string(s.powerup_selected);
-  out += ",\"ship_speed\":" + std::to_string(s.ship_speed);
-  out += ",\"fire_delay\":" + std::to_string(s.fire_delay);
-  out += ",\"shot_damage\":" + std::to_string(s.shot_damage);
-  out += ",\"shot_count\":" + std::to_string(s.shot_count);
-  out += ",\"bomb_count\":" + std::to_string(s.bomb_count);
+  out += "{\"powerup_shown\":";
+  put_number(out, s.powerup_shown);
+  out += ",\"powerup_selected\":";
+  put_number(out, s.powerup_selected);
+  out += ",\"ship_speed\":";
+  put_number(out, s.ship_speed);
+  out += ",\"fire_delay\":";
+  put_number(out, s.fire_delay);
+  out += ",\"shot_damage\":";
+  put_number(out, s.shot_damage);
+  out += ",\"shot_count\":";
+  put_number(out, s.shot_count);
+  out += ",\"bomb_count\":";
+  put_number(out, s.bomb_count);
   out += '}';
 }
 
@@ -221,17 +236,34 @@ int parse_command_line(int argc, char** argv, Options& options) {
       app.add_option("--volume", options.volume,
                      "Sound level at start, 0..100 percent of the mix (- + M change it in play)")
           ->check(CLI::Range(0, 100));
-  app.add_flag("--no-user-files", options.no_user_files,
-               "Read and write nothing of the player's: no settings.conf (headless runs, "
-               "verification and tests never do)");
+  auto* no_user_files =
+      app.add_flag("--no-user-files", options.no_user_files,
+                   "Read and write nothing of the player's: no settings.conf, no kept runs "
+                   "(headless runs, verification and tests never do)");
+  auto* watch_best = app.add_flag("--watch-best", options.watch_best,
+                                  "Watch the best run kept on this level, then quit");
+  watch_best->excludes(replay)
+      ->excludes(verify)
+      ->excludes(seed)
+      ->excludes(input)
+      ->excludes(headless)
+      ->excludes(no_user_files);
+  app.add_flag("--recent-runs", options.recent_runs,
+               "List the kept runs (date, distance, time and replay file) and quit")
+      ->excludes(watch_best)
+      ->excludes(no_user_files);
   app.footer(
       "Settings: P (or the pad's Start) pauses and opens the menu: Controls (keys and pad "
       "buttons for every action, turbo fire), Sound (volume, music, effects, mute), Display "
       "(window scale, full screen, pause when the window is left, what to do at start). They "
       "are kept in $XDG_CONFIG_HOME/torvane/settings.conf (~/.config/torvane/ when unset); an "
-      "option given here wins for the run and is not written. Once the ship is lost, R rewinds "
-      "ten seconds and the player plays on from there; T takes a watched replay over; "
-      "--practice plays on from where a recording reached a column. See torvane(6).");
+      "option given here wins for the run and is not written. Every run is kept when it ends: "
+      "the best on each level and the last 20 runs, as replays in $XDG_DATA_HOME/torvane/ "
+      "(~/.local/share/torvane/ when unset); when the ship is lost the game says how far the "
+      "run went and the best, and the menu's Watch best run and Recent runs show them again. "
+      "Once the ship is lost, R rewinds ten seconds and the player plays on from there; T takes "
+      "a watched replay over; --practice plays on from where a recording reached a column. See "
+      "torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -357,23 +389,37 @@ const runtime::KeySet& InputScript::keys_for(uint64_t pass) {
   return current_;
 }
 
-std::string script_line(uint64_t pass, const runtime::KeySet& keys) {
-  std::string line = std::to_string(pass);
+void put_script_line(std::ostream& out, uint64_t pass, const runtime::KeySet& keys) {
+  out << pass;
   runtime::KeySet rest = keys;
   for (const NamedKey& key : NAMED_KEYS) {
     if (keys[static_cast<size_t>(key.code)]) {
-      line += std::string(" ") + key.name;
+      out << ' ' << key.name;
       rest.reset(static_cast<size_t>(key.code));
     }
   }
   for (int code = 1; code < runtime::SCAN_CODES; ++code) {
-    if (rest[static_cast<size_t>(code)]) line += " " + std::to_string(code);
+    if (rest[static_cast<size_t>(code)]) out << ' ' << code;
   }
-  return line;
+}
+
+std::string script_line(uint64_t pass, const runtime::KeySet& keys) {
+  std::ostringstream line;
+  put_script_line(line, pass, keys);
+  return line.str();
 }
 
 std::string state_json(const world::Game& game, uint64_t frame) {
-  std::string out = "{\"frame\":" + std::to_string(frame) + ",\n\"globals\":";
+  std::string out;
+  put_state_json(out, game, frame);
+  return out;
+}
+
+void put_state_json(std::string& out, const world::Game& game, uint64_t frame) {
+  out.clear();  // its storage stays, for the next check line
+  out += "{\"frame\":";
+  put_number(out, frame);
+  out += ",\n\"globals\":";
   put_globals(out, game);
   put(out, ",\n\"player_stats\":");
   put_player_stats(out, game.player_stats);
@@ -386,7 +432,9 @@ std::string state_json(const world::Game& game, uint64_t frame) {
   world::for_each_field(game.entity_table[0], [&](const char* name, const auto&) {
     if (!first) out += ',';
     first = false;
-    out += std::string("\"") + name + "\"";
+    out += '"';
+    out += name;
+    out += '"';
   });
   put(out, "],\n\"entities\":[");
   for (int slot = 0; slot < world::ENTITY_SLOTS; ++slot) {
@@ -395,7 +443,6 @@ std::string state_json(const world::Game& game, uint64_t frame) {
     out += ']';
   }
   put(out, "]}\n");
-  return out;
 }
 
 void write_trace_json(std::string& out, const world::Game& game, uint64_t frame,

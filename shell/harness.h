@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct Options {
   bool no_auto_pause = false;  // keep playing when the window loses the input focus
   int volume = 100;            // the sound level at start, percent of the mix's own
   bool no_user_files = false;  // read and write nothing of the player's (settings.conf)
+  bool watch_best = false;     // watch the best run kept on this level (a --replay of it)
+  bool recent_runs = false;    // print the kept runs (date, distance, time, file) and quit
   // Which of the options the player's settings also hold were given: those win for the run.
   bool scale_given = false;
   bool volume_given = false;
@@ -116,10 +119,14 @@ class InputScript {
 
 // The text of one script line for these keys, named keys first ("12 W SPACE").
 std::string script_line(uint64_t pass, const runtime::KeySet& keys);
+// The same line written into `out`, allocating nothing of its own.
+void put_script_line(std::ostream& out, uint64_t pass, const runtime::KeySet& keys);
 
 // ---- state as JSON ----
 // The whole state: frame, globals, player stats, latches, cue flags and all 1025 slots.
 std::string state_json(const world::Game& game, uint64_t frame);
+// The same text into `out` (cleared first): a buffer kept between calls grows only at the first.
+void put_state_json(std::string& out, const world::Game& game, uint64_t frame);
 // One trace line (no line end) into `out`, which keeps its capacity from pass to pass: the
 // pass's sounds and music restart, globals, stats, latches and every live slot.
 void write_trace_json(std::string& out, const world::Game& game, uint64_t frame,

@@ -89,15 +89,17 @@ std::string kept_text(const std::string& replay_text, const KeptRun& run) {
   return text;
 }
 
-bool newer(const KeptRun& a, const KeptRun& b) {
-  return a.date != b.date ? a.date > b.date : a.replay_path > b.replay_path;
-}
-
 // The number in a recent run's file name, "<date>-<number>.replay"; 0 for none.
 uint64_t file_number(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   const size_t dash = name.find('-');
   return dash == std::string::npos ? 0 : std::strtoull(name.c_str() + dash + 1, nullptr, 10);
+}
+
+// Newest first: by date, and two of the same second by the order they were kept in.
+bool newer(const KeptRun& a, const KeptRun& b) {
+  if (a.date != b.date) return a.date > b.date;
+  return file_number(a.replay_path) > file_number(b.replay_path);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,44 @@ bool can_write_at_exit(const std::string& path, const char* option) {
   return writable;
 }
 
+// --recent-runs: the kept runs, the newest first, a line each: date, distance, time, file.
+int list_recent_runs() {
+  const std::string folder = shell::kept_runs_folder();
+  if (folder.empty()) {
+    std::cerr << "torvane: no folder for kept runs (neither XDG_DATA_HOME nor HOME is set)\n";
+    return shell::EXIT_USAGE;
+  }
+  const shell::KeptRuns kept(folder, std::cerr);
+  if (kept.recent().empty()) std::cout << "No runs kept yet in " << folder << "\n";
+  for (const shell::KeptRun& run : kept.recent()) {
+    runtime::LineText words{};
+    shell::distance_words(words, {.columns = run.columns, .passes = run.passes}, {}, false);
+    char day[16];
+    shell::format_day(run.date, day, sizeof day);
+    std::cout << day << " \u00b7 " << words.data() << (run.taken_over ? " (taken over)" : "")
+              << "  " << run.replay_path << "\n";
+  }
+  return shell::EXIT_OK;
+}
+
+// --watch-best: the best kept on the level becomes the replay to watch. False, after one
+// line, when there is none.
+bool choose_best_run(Options& options) {
+  const std::string folder = shell::kept_runs_folder();
+  if (folder.empty()) {
+    std::cerr << "torvane: no folder for kept runs (neither XDG_DATA_HOME nor HOME is set)\n";
+    return false;
+  }
+  const shell::KeptRuns kept(folder, std::cerr);
+  const std::optional<shell::KeptRun> best = kept.best(shell::level_file_hash(world::LEVEL_PATH));
+  if (!best) {
+    std::cerr << "torvane: --watch-best: no run kept on this level yet\n";
+    return false;
+  }
+  options.replay = best->replay_path;
+  return true;
+}
+
 // What the loop has played so far.
 struct Progress {
   uint64_t run = 1;        // runs begun in this window (play again and a rewind begin another)
@@ -72,6 +111,7 @@ struct Progress {
 struct RunKeeper {
   shell::KeptRuns* store = nullptr;  // none when the run may not touch the player's files
   uint64_t level_hash = 0;
+  shell::PlaySession* session = nullptr;  // told the best once a run is kept
 
   void keep(const shell::RunRecording& recording, const Progress& progress,
             const world::Game& game) const {
@@ -79,6 +119,7 @@ struct RunKeeper {
     const uint64_t survived = progress.lost_at != 0 ? progress.lost_at : progress.completed;
     store->keep_run(level_hash, recording.ended_text(progress.completed, game),
                     shell::columns_scrolled(game), survived, recording.current_taken_over());
+    if (session != nullptr) session->set_best(store->best(level_hash));
   }
 };
 
@@ -157,8 +198,56 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     progress.completed = progress.lost_at = 0;
     recording.begin_run(progress.run, seed);
   };
+  // A kept run the menu picked, watched in the window; play comes back at its end. Neither the
+  // recording nor the kept runs take it: the run before has ended, the next begins after.
+  std::optional<shell::ReplayFollower> chosen;
+  const int display_mode = game.display_mode;
+  const auto back_to_play = [&] {
+    chosen.reset();
+    session.set_watching(false);
+    if (!script) rt.use_real_keyboard();
+    seed = shell::next_run_seed(seed, options.seed.has_value());
+    shell::begin_new_run(game, rt, seed);
+    game.display_mode = display_mode;  // the watched run's was its own
+    session.run_started(rt);
+    ++progress.run;
+    progress.completed = progress.lost_at = 0;
+    recording.begin_run(progress.run, seed);
+  };
+  const auto watch_chosen = [&] {
+    std::vector<shell::Replay> runs;
+    std::string error;
+    if (!shell::load_replay_runs(session.watch_path(), runs, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return;
+    }
+    keeper.keep(recording, progress, game);
+    recording.finish(progress.completed, game);
+    chosen.emplace(std::move(runs), false);
+    session.set_watching(true);
+    rt.clear_bound_keys();
+  };
+  // Escape from the watcher, not a close request or a stop signal (which read as Escape too).
+  const auto watcher_escape = [&rt, &game] {
+    return rt.keyboard_snapshot()[runtime::SCAN_ESCAPE] && !runtime::stop_signal_received() &&
+           game.last_event != runtime::EVENT_CLOSE_WINDOW;
+  };
   for (uint64_t iteration = 1;; ++iteration) {
-    if (follower) {
+    if (chosen) {
+      const shell::FollowStep follow = chosen->next(game);
+      if (follow == shell::FollowStep::ENDED) {
+        back_to_play();
+        continue;
+      }
+      if (follow == shell::FollowStep::NEW_RUN) {
+        chosen->begin_run(game, rt);
+        session.run_started(rt);
+        session.set_run_may_be_best(false);  // a kept run's loss: its best is the one kept
+        progress.completed = 0;
+        continue;
+      }
+      rt.set_watched_keys(chosen->keys());
+    } else if (follower) {
       const shell::FollowStep follow = follower->next(game);
       if (follow == shell::FollowStep::ENDED) break;
       if (follow == shell::FollowStep::NEW_RUN) {
@@ -176,21 +265,36 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     } else if (script) {
       rt.set_scripted_keys(script->keys_for(iteration));
     }
-    if (!follower && rewind_key.pressed(rt.player_keys()) && !session.paused() &&
+    if (!follower && !chosen && rewind_key.pressed(rt.player_keys()) && !session.paused() &&
         (shell::ship_lost(game) ||
          (rewound_at && progress.total - *rewound_at < shell::REWIND_AGAIN_PASSES))) {
       rewind_run(game, rt, recording, progress, seed, keeper);
       session.run_started(rt);
+      session.set_run_may_be_best(false);  // a rewound run is taken over from the one lost
       rewound_at = progress.total;
       continue;
     }
     const shell::SessionStep step = session.step(game, rt);
     if (step == shell::SessionStep::QUIT) {
+      if (chosen) {  // Escape ends the watch; the close box or a stop signal ends the game
+        const bool escape = watcher_escape();
+        back_to_play();
+        if (escape) continue;
+        break;
+      }
       if (follower) follower->stopped();
       break;
     }
+    if (step == shell::SessionStep::WATCH) {
+      watch_chosen();
+      continue;
+    }
     if (step == shell::SessionStep::PAUSED) {
       if (script && script->ended()) break;  // nothing left in the script can resume it
+      continue;
+    }
+    if (step == shell::SessionStep::NEW_RUN && chosen) {
+      back_to_play();
       continue;
     }
     if (step == shell::SessionStep::NEW_RUN) {
@@ -200,7 +304,21 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     const uint64_t pass = progress.completed + 1;
     rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(game, rt);
-    recording.record_keys(pass, shell::without_session_keys(rt.keyboard_snapshot()));
+    const runtime::KeySet recorded = shell::without_session_keys(rt.keyboard_snapshot());
+    if (chosen) {
+      if (go_on) {
+        chosen->pass_completed(game);
+        progress.completed = pass;
+      } else {  // the recording's own end or the watcher's Escape: play again; else the game ends
+        const bool recording_quits = chosen->recording_quits(game);
+        const bool play_on = recording_quits || watcher_escape();
+        chosen->pass_quit(game, !recording_quits);
+        back_to_play();
+        if (!play_on) break;
+      }
+      continue;
+    }
+    recording.record_keys(pass, recorded);
     if (!go_on) {
       if (follower) follower->pass_quit(game, !follower->recording_quits(game));
       break;
@@ -294,6 +412,8 @@ int main(int argc, char** argv) {
   if (!options.verify_replay.empty()) {
     return shell::verify_replay(options.verify_replay, world::LEVEL_PATH, std::cout, std::cerr);
   }
+  if (options.recent_runs) return list_recent_runs();
+  if (options.watch_best && !choose_best_run(options)) return shell::EXIT_USAGE;
 
   shell::InputScript script;
   std::optional<shell::ReplayFollower> follower;
@@ -421,12 +541,18 @@ int main(int argc, char** argv) {
          .menu = options.replay.empty(),  // a watched replay's keys are the rules' already
          .settings =
              shell::run_settings(settings ? settings->file_settings() : shell::Settings{}, options),
-         .keeper = settings ? &*settings : nullptr});
+         .keeper = settings ? &*settings : nullptr,
+         .keeps_runs = kept.has_value(),
+         .kept_runs = kept ? &*kept : nullptr,
+         .level_hash = level_hash});
     session.begin(*rt);
+    if (kept) session.set_best(kept->best(level_hash));
+    if (practised) session.set_run_may_be_best(false);  // practice is a run taken over
+    const RunKeeper keeper{
+        .store = kept ? &*kept : nullptr, .level_hash = level_hash, .session = &session};
     completed =
         run_frame_loop(*game, *rt, options, session, options.input.empty() ? nullptr : &script,
-                       files, recording, seed, follower ? &*follower : nullptr, followed,
-                       RunKeeper{.store = kept ? &*kept : nullptr, .level_hash = level_hash})
+                       files, recording, seed, follower ? &*follower : nullptr, followed, keeper)
             .completed;
   }
   // A watch that went its own way says where, as the verifier would, and so does its exit code.

@@ -15,10 +15,20 @@ namespace {
 
 using runtime::KeySet;
 
-constexpr std::string_view TOP_ROWS[] = {"RESUME", "PLAY AGAIN", "CONTROLS",
-                                         "SOUND",  "DISPLAY",    "QUIT"};
-enum TopRow { RESUME_ROW, PLAY_AGAIN_ROW, CONTROLS_ROW, SOUND_ROW, DISPLAY_ROW, QUIT_ROW };
-constexpr int TOP_COUNT = 6;
+constexpr std::string_view TOP_ROWS[] = {"RESUME",  "PLAY AGAIN",     "CONTROLS",    "SOUND",
+                                         "DISPLAY", "WATCH BEST RUN", "RECENT RUNS", "QUIT"};
+enum TopRow {
+  RESUME_ROW,
+  PLAY_AGAIN_ROW,
+  CONTROLS_ROW,
+  SOUND_ROW,
+  DISPLAY_ROW,
+  WATCH_BEST_ROW,
+  RECENT_RUNS_ROW,
+  QUIT_ROW
+};
+constexpr int TOP_COUNT = 6;  // without the kept runs' rows
+constexpr int KEPT_ROWS = 2;  // Watch best run, Recent runs
 
 constexpr int TURBO_ROW = ACTION_COUNT;
 constexpr int RESET_ROW = ACTION_COUNT + 1;
@@ -31,7 +41,7 @@ constexpr int DISPLAY_COUNT = 5;
 constexpr int COLUMNS = 3;  // two keys and a pad button
 constexpr int START_MODES = 3;
 
-constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY"};
+constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY", "RECENT RUNS"};
 constexpr std::string_view KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: BACK";
 constexpr std::string_view TOP_KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: QUIT";
 // In a browser tab Escape ends the run (the page offers another); on a touch screen a tap picks.
@@ -86,6 +96,13 @@ MenuKeys menu_keys(const KeySet& pressed) {
 
 void Menu::open() { go_to(MenuPage::TOP); }
 
+void Menu::offer_kept_runs(bool best_kept, const runtime::MenuText* rows, int count) {
+  offers_kept_ = true;
+  best_kept_ = best_kept;
+  recent_count_ = std::clamp(count, 0, RECENT_ROWS);
+  std::copy_n(rows, recent_count_, recent_rows_.begin());
+}
+
 void Menu::go_to(MenuPage page) {
   page_ = page;
   selected_ = 0;
@@ -97,7 +114,9 @@ void Menu::go_to(MenuPage page) {
 int Menu::rows() const {
   switch (page_) {
     case MenuPage::TOP:  // the window's display rows are the browser's own in a page
-      return place_ == MenuPlace::WINDOW ? TOP_COUNT : TOP_COUNT - 1;
+      return TOP_COUNT + (offers_kept_ ? KEPT_ROWS : 0) - (place_ == MenuPlace::WINDOW ? 0 : 1);
+    case MenuPage::RECENT:
+      return recent_count_ + 1;
     case MenuPage::CONTROLS:
       return CONTROLS_COUNT;
     case MenuPage::SOUND:
@@ -108,9 +127,6 @@ int Menu::rows() const {
   return 0;
 }
 
-int Menu::top_row(int row) const {
-  return place_ != MenuPlace::WINDOW && row >= DISPLAY_ROW ? row + 1 : row;
-}
 
 void Menu::say(std::string_view text) {
   const size_t n = std::min(text.size(), note_.size() - 1);
@@ -132,6 +148,7 @@ MenuOutcome Menu::step(const MenuKeys& keys, Settings& settings, bool& changed) 
     go_to(MenuPage::TOP);
     selected_ = from == MenuPage::CONTROLS ? CONTROLS_ROW
                 : from == MenuPage::SOUND  ? SOUND_ROW
+                : from == MenuPage::RECENT ? RECENT_RUNS_ROW
                                            : DISPLAY_ROW;
     return MenuOutcome::STAY;
   }
@@ -152,6 +169,14 @@ MenuOutcome Menu::point(int row, bool clicked, Settings& settings, bool& changed
   return clicked ? pick(settings, changed) : MenuOutcome::STAY;
 }
 
+// The top page's row at an index: a page has no Display row (the browser's own), and the kept
+// runs' rows come before Quit where they are offered.
+int Menu::top_row(int index) const {
+  if (place_ != MenuPlace::WINDOW && index >= DISPLAY_ROW) ++index;
+  if (!offers_kept_ && index >= WATCH_BEST_ROW) return QUIT_ROW;
+  return index;
+}
+
 MenuOutcome Menu::pick(Settings& settings, bool& changed) {
   const bool last_row = selected_ == rows() - 1;
   switch (page_) {
@@ -170,10 +195,29 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
         case DISPLAY_ROW:
           go_to(MenuPage::DISPLAY);
           break;
-        default:
+        case WATCH_BEST_ROW:
+          if (!best_kept_) {
+            say("NO RUN KEPT ON THIS LEVEL YET");
+            break;
+          }
+          watch_choice_ = -1;
+          return MenuOutcome::WATCH;
+        case RECENT_RUNS_ROW:
+          go_to(MenuPage::RECENT);
+          if (recent_count_ == 0) say("NO RUNS KEPT YET");
+          break;
+        case QUIT_ROW:
           return MenuOutcome::QUIT;
       }
       return MenuOutcome::STAY;
+    case MenuPage::RECENT:
+      if (last_row) {
+        go_to(MenuPage::TOP);
+        selected_ = RECENT_RUNS_ROW;
+        return MenuOutcome::STAY;
+      }
+      watch_choice_ = selected_;
+      return MenuOutcome::WATCH;
     case MenuPage::CONTROLS:
       if (last_row) {
         go_to(MenuPage::TOP);
@@ -223,6 +267,7 @@ void Menu::adjust(int direction, Settings& settings, bool& changed) {
   };
   switch (page_) {
     case MenuPage::TOP:
+    case MenuPage::RECENT:
       return;
     case MenuPage::CONTROLS:
       if (selected_ < ACTION_COUNT) column_ = std::clamp(column_ + direction, 0, COLUMNS - 1);
@@ -322,6 +367,10 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
         const std::string_view name = TOP_ROWS[top_row(row)];
         put(row, "%.*s", static_cast<int>(name.size()), name.data());
       }
+      break;
+    case MenuPage::RECENT:
+      for (int row = 0; row < recent_count_; ++row) put(row, "%s", recent_rows_[row].data());
+      put(recent_count_, "BACK");
       break;
     case MenuPage::CONTROLS:
       for (int row = 0; row < ACTION_COUNT; ++row) {

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Torvane 2022 developers
 // SPDX-License-Identifier: MIT
 
-// The menu the pause opens: Resume, Play again, Controls, Sound, Display, Quit, and the pages
+// The menu the pause opens: Resume, Play again, Controls, Sound, Display, (where runs are kept)
+// Watch best run and Recent runs, Quit, and the pages
 // behind them. It is worked with the menu's own keys (the arrows or W/S, Enter or Space,
 // Escape; the pad's D-pad, A or Start, B or Back) and the pointer; it changes the player's
 // settings and says what the session does next. Its texts live in fixed buffers of its own.
@@ -16,7 +17,7 @@
 
 namespace shell {
 
-enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY };
+enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY, RECENT };
 
 // Where the menu is worked, for the words of its help line and the rows it shows: in the game's
 // own window, in a browser tab (Escape ends the run; the window's display rows are the
@@ -24,7 +25,10 @@ enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY };
 enum class MenuPlace : uint8_t { WINDOW, PAGE, TOUCH };
 
 // What the session does after a step of the menu.
-enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN };
+enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN, WATCH };
+
+// The kept runs the Recent runs page lists: the most that fit with its Back row.
+constexpr int RECENT_ROWS = runtime::MENU_ROWS - 1;
 
 // The menu's keys in one step: pressed in this step (down now, up in the one before).
 struct MenuKeys {
@@ -52,6 +56,11 @@ class Menu {
 
   // Where the menu is worked from now on.
   void set_place(MenuPlace place) { place_ = place; }
+  // Offers Watch best run and Recent runs (where the player's runs are kept): whether a best is
+  // kept, and the rows of the recent runs in words, the newest first (at most RECENT_ROWS).
+  void offer_kept_runs(bool best_kept, const runtime::MenuText* rows, int count);
+  // After WATCH: -1 for the best run, else the index of the recent run picked.
+  int watch_choice() const { return watch_choice_; }
 
   MenuPage page() const { return page_; }
   int selected() const { return selected_; }
@@ -59,7 +68,7 @@ class Menu {
 
  private:
   int rows() const;
-  int top_row(int row) const;  // the row of the top page as TOP_ROWS counts it
+  int top_row(int index) const;  // the row of the top page as TOP_ROWS counts it
   void go_to(MenuPage page);
   MenuOutcome pick(Settings& settings, bool& changed);
   void adjust(int direction, Settings& settings, bool& changed);
@@ -72,6 +81,11 @@ class Menu {
   bool waiting_ = false;
   MenuPlace place_ = MenuPlace::WINDOW;
   runtime::MenuText note_{};
+  bool offers_kept_ = false;
+  bool best_kept_ = false;
+  std::array<runtime::MenuText, RECENT_ROWS> recent_rows_{};
+  int recent_count_ = 0;
+  int watch_choice_ = -1;
 };
 
 }  // namespace shell

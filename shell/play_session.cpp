@@ -6,6 +6,7 @@
 #include "shell/play_session.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "runtime/clock_seed.h"
 #include "shell/frame_loop.h"
@@ -70,7 +71,11 @@ PlaySession::PlaySession(const SessionChoices& choices)
       words_(choices.words),
       menu_on_(choices.menu),
       settings_(choices.settings),
-      keeper_(choices.keeper) {
+      keeper_(choices.keeper),
+      kept_runs_(choices.kept_runs),
+      level_hash_(choices.level_hash),
+      menu_offered_(choices.menu) {
+  best_.kept = choices.keeps_runs;
   settings_.volume = std::clamp(choices.volume, 0, FULL_VOLUME);
   settings_.auto_pause = choices.auto_pause;
   set_words(choices.words);
@@ -106,7 +111,10 @@ SessionStep PlaySession::step(const world::Game& game, runtime::Runtime& rt) {
     return SessionStep::NEW_RUN;
   }
   step_pause(keys, lost_focus, rt);
-  if (!paused_ && lost) lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
+  if (!paused_ && lost) {
+    if (lost_passes_ == 0) distance_words(distance_, run_distance(game), best_, may_be_best_);
+    lost_passes_ = std::min(lost_passes_ + 1, HINT_DELAY_PASSES);
+  }
   return after_step(keys, game, rt, redraw);
 }
 
@@ -208,6 +216,8 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
       break;  // the step goes on to its pass
     case MenuOutcome::QUIT:
       return SessionStep::QUIT;
+    case MenuOutcome::WATCH:
+      return watch_picked(rt);
     case MenuOutcome::FULL_SCREEN:
       rt.toggle_fullscreen();
       redraw = true;
@@ -251,6 +261,7 @@ void PlaySession::step_pause(const StepKeys& keys, bool lost_focus, runtime::Run
 // A pass runs: turbo fire turns a held fire key into presses for it.
 SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
                                  runtime::Runtime& rt) {
+  if (!ship_lost(game)) ++alive_passes_;
   if (!menu_on_) return SessionStep::PASS;
   swallowed_ &= keys.rules;  // a key let go counts again
   KeySet rules = keys.rules & ~swallowed_;
@@ -273,12 +284,22 @@ void PlaySession::apply_sound(runtime::Runtime& rt) {
   rt.set_part_levels(settings_.music, settings_.effects);
 }
 
+void PlaySession::set_best(const std::optional<KeptRun>& best) {
+  best_.known = best.has_value();
+  best_.columns = best ? best->columns : 0;
+  best_.date = best ? best->date : 0;
+}
+
 void PlaySession::run_started(runtime::Runtime& rt) {
   lost_passes_ = 0;
+  alive_passes_ = 0;
+  may_be_best_ = true;
+  distance_ = {};
   show(rt, false);
 }
 
 void PlaySession::take_over(runtime::Runtime& rt) {
+  may_be_best_ = false;  // a run taken over from another is never a best
   if (menu_on_) return;
   menu_on_ = true;
   rt.set_pad_as_buttons(true);
@@ -295,9 +316,41 @@ void PlaySession::resume(runtime::Runtime& rt) {
   show(rt, false);
 }
 
+// The kept run the menu picked: the session resumes, and the loop ends the run and watches it.
+SessionStep PlaySession::watch_picked(runtime::Runtime& rt) {
+  const int choice = menu_.watch_choice();
+  const std::vector<KeptRun>& recent = kept_runs_->recent();
+  if (choice < 0) {
+    watch_path_ = kept_runs_->best(level_hash_)->replay_path;  // offered only when there is one
+  } else {
+    watch_path_ = recent[static_cast<size_t>(choice)].replay_path;
+  }
+  set_paused(false, rt);
+  return SessionStep::WATCH;
+}
+
+// The menu's rows of the kept runs, as they are now: "12 DEC  COLUMN 143 OF 512 · 2:23".
+void PlaySession::offer_kept_runs() {
+  if (kept_runs_ == nullptr) return;
+  std::array<runtime::MenuText, RECENT_ROWS> rows{};
+  const std::vector<KeptRun>& recent = kept_runs_->recent();
+  const int count = static_cast<int>(std::min(recent.size(), rows.size()));
+  for (int i = 0; i < count; ++i) {
+    const KeptRun& run = recent[static_cast<size_t>(i)];
+    runtime::LineText words{};
+    distance_words(words, {.columns = run.columns, .passes = run.passes}, BestSoFar{}, false);
+    char day[16];
+    format_day(run.date, day, sizeof day);
+    std::snprintf(rows[static_cast<size_t>(i)].data(), runtime::MENU_TEXT_CHARS, "%-7s %s", day,
+                  words.data());
+  }
+  menu_.offer_kept_runs(kept_runs_->best(level_hash_).has_value(), rows.data(), count);
+}
+
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {
   if (paused == paused_) return;
   paused_ = paused;
+  if (paused_ && menu_on_) offer_kept_runs();
   if (paused_) menu_.open();
   rt.pause_audio(paused);
 }
@@ -331,6 +384,7 @@ runtime::Overlay PlaySession::wanted_overlay() {
     overlay.keys_line2 = texts.paused_more_keys;
   } else if (hint_shown()) {
     overlay.hint = texts.play_again_hint;
+    overlay.distance = distance_;
   }
   if (level_shown_ms_ > 0) {
     overlay.level = settings_.volume;
@@ -350,6 +404,49 @@ void PlaySession::show(runtime::Runtime& rt, bool redraw) {
     rt.present_again();
     since_redraw_ms_ = 0;
   }
+}
+
+namespace {
+
+// "Column 143 of 512", or "Loop 2, column 12 of 512" after the first time through the map;
+// the best's part in lower case and without the map's width ("best: column 190").
+int put_column(char* out, size_t size, int64_t columns, bool run) {
+  const int64_t loop = distance_loop(columns);
+  const int32_t column = distance_column(columns);
+  const int at = loop > 1 ? std::snprintf(out, size, "%s %lld, column %d", run ? "Loop" : "loop",
+                                          static_cast<long long>(loop), column)
+                          : std::snprintf(out, size, "%s %d", run ? "Column" : "column", column);
+  if (!run || at < 0 || static_cast<size_t>(at) >= size) return at;
+  return at + std::snprintf(out + at, size - static_cast<size_t>(at), " of %d", world::MAP_COLUMNS);
+}
+
+}  // namespace
+
+void distance_words(runtime::LineText& out, const RunDistance& run, const BestSoFar& best,
+                    bool may_be_best) {
+  char* at = out.data();
+  size_t left = out.size();
+  const auto advance = [&](int written) {
+    const size_t n = written < 0 ? 0 : std::min(static_cast<size_t>(written), left - 1);
+    at += n;
+    left -= n;
+  };
+  advance(put_column(at, left, run.columns, true));
+  char time[16];
+  format_time(run.passes, time, sizeof time);
+  advance(std::snprintf(at, left, " \u00b7 %s", time));
+  if (!best.kept) return;
+  const bool beaten = !best.known || run.columns > best.columns;
+  if (beaten && may_be_best) {
+    advance(std::snprintf(at, left, " \u00b7 New best"));
+    return;
+  }
+  if (!best.known) return;
+  advance(std::snprintf(at, left, " \u00b7 best: "));
+  advance(put_column(at, left, best.columns, false));
+  char day[16];
+  format_day(best.date, day, sizeof day);
+  advance(std::snprintf(at, left, " (%s)", day));
 }
 
 void begin_new_run(world::Game& game, runtime::SoftwareRuntime& rt, uint32_t seed) {

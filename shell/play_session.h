@@ -15,11 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/overlay.h"
 #include "runtime/runtime.h"
 #include "runtime/software_runtime.h"
 #include "shell/bindings.h"
+#include "shell/kept_runs.h"
 #include "shell/menu.h"
 #include "shell/settings.h"
 #include "world/game.h"
@@ -32,6 +34,7 @@ enum class SessionStep {
   PAUSED,   // run none: the game is paused (the step has already waited a little)
   NEW_RUN,  // begin a new run (begin_new_run), then step again
   QUIT,     // end the game (close request or Escape while paused)
+  WATCH,    // end the run and watch the kept run watch_path() names, then play again
 };
 
 constexpr int VOLUME_STEP = 10;  // - and + move the sound level by a tenth
@@ -72,7 +75,26 @@ struct SessionChoices {
   bool menu = false;
   Settings settings{};  // bindings, turbo, the music's and effects' levels, the display's
   SettingsKeeper* keeper = nullptr;  // told of every change made in the menu; may be none
+  bool keeps_runs = false;           // the player's runs are kept: the hint speaks of the best
+  // The kept runs the menu offers to watch (Watch best run, Recent runs), on the level of this
+  // hash; none where runs are not kept.
+  const KeptRuns* kept_runs = nullptr;
+  uint64_t level_hash = 0;
 };
+
+// The best so far on the level, as the hint tells it.
+struct BestSoFar {
+  bool kept = false;    // runs are kept (else the hint says nothing of a best)
+  bool known = false;   // a best has been kept on this level
+  int64_t columns = 0;  // its distance
+  int64_t date = 0;     // its date
+};
+
+// The words of how far a run went, e.g. "Column 143 of 512 · 2:23 · best: column 190
+// (12 Dec)", or "... · New best" when the run went further; `may_be_best` is false for a run
+// taken over from another, which is never a best.
+void distance_words(runtime::LineText& out, const RunDistance& run, const BestSoFar& best,
+                    bool may_be_best);
 
 class PlaySession {
  public:
@@ -97,6 +119,20 @@ class PlaySession {
   void take_over(runtime::Runtime& rt);
   // The controls the texts name from the next step on (the page: touch or keys, as last used).
   void set_words(ControlWords words);
+  // The best on the level so far (at start, and after each run is kept).
+  void set_best(const std::optional<KeptRun>& best);
+  // Whether this run can become a best: false once it has been taken over from another run
+  // (reset to true by run_started).
+  void set_run_may_be_best(bool may_be_best) { may_be_best_ = may_be_best; }
+  // The kept replay a WATCH step picked.
+  const std::string& watch_path() const { return watch_path_; }
+  // While a kept run picked in the menu is watched: its keys are the rules', and the menu is
+  // shut (P pauses, Escape ends the watch); false again when play comes back.
+  void set_watching(bool watching) { menu_on_ = menu_offered_ && !watching; }
+  // How far the run being played went: the columns scrolled and the passes the ship lived.
+  RunDistance run_distance(const world::Game& game) const {
+    return {.columns = columns_scrolled(game), .passes = alive_passes_};
+  }
 
   ControlWords words() const { return words_; }
   bool paused() const { return paused_; }
@@ -128,6 +164,8 @@ class PlaySession {
   void step_pause(const StepKeys& keys, bool focus_lost, runtime::Runtime& rt);
   SessionStep to_pass(const StepKeys& keys, const world::Game& game, runtime::Runtime& rt);
   void set_paused(bool paused, runtime::Runtime& rt);
+  SessionStep watch_picked(runtime::Runtime& rt);
+  void offer_kept_runs();
   void step_sound(const runtime::KeySet& pressed, runtime::Runtime& rt);
   void apply_sound(runtime::Runtime& rt);
   void settings_changed(const Settings& before, runtime::Runtime& rt);
@@ -153,6 +191,14 @@ class PlaySession {
   int lost_passes_ = 0;      // passes since the ship was lost
   int since_redraw_ms_ = 0;  // while paused: time since the picture was last shown
   runtime::Overlay shown_;   // what the runtime was last told to show
+  BestSoFar best_;
+  bool may_be_best_ = true;
+  uint64_t alive_passes_ = 0;     // passes of this run that the ship began alive
+  runtime::LineText distance_{};  // how far the run went, once the ship is lost
+  const KeptRuns* kept_runs_;
+  uint64_t level_hash_;
+  bool menu_offered_;
+  std::string watch_path_;
 };
 
 // A new run in the same window: the tables of a fresh start (the level map kept), the random

@@ -23,7 +23,8 @@ void ReplayRecorder::record_keys(uint64_t pass, const runtime::KeySet& keys) {
   if (keys_written_ && keys == keys_) return;
   keys_ = keys;
   keys_written_ = true;
-  out_ << script_line(pass, keys) << '\n';
+  put_script_line(out_, pass, keys);
+  out_ << '\n';
 }
 
 void ReplayRecorder::record_completed_pass(uint64_t pass, const world::Game& game) {
@@ -32,7 +33,9 @@ void ReplayRecorder::record_completed_pass(uint64_t pass, const world::Game& gam
     out_ << "# event " << pass << ' ' << last_event_ << '\n';
   }
   if (pass % REPLAY_CHECK_INTERVAL == 0) {
-    out_ << "# check " << pass << ' ' << digest_words(digest_state(game, pass)) << '\n';
+    out_ << "# check " << pass << ' ';
+    put_digest_words(out_, digest_state(game, pass, dump_));
+    out_ << '\n';
     out_.flush();
   }
 }

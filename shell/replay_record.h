@@ -41,6 +41,7 @@ class ReplayRecorder {
   runtime::KeySet keys_;
   int32_t last_event_ = 0;
   bool keys_written_ = false;
+  std::string dump_;  // the state's text for a check line, its storage kept from one to the next
 };
 
 }  // namespace shell

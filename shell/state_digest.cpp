@@ -56,7 +56,12 @@ std::optional<uint64_t> parse_hex_word(const std::string& word, size_t digits) {
 }
 
 StateDigest digest_state(const world::Game& game, uint64_t frame) {
-  const std::string dump = state_json(game, frame);
+  std::string dump;
+  return digest_state(game, frame, dump);
+}
+
+StateDigest digest_state(const world::Game& game, uint64_t frame, std::string& dump) {
+  put_state_json(dump, game, frame);
   StateDigest d;
   d.whole = hash64(dump);
   std::string_view rest = dump;
@@ -99,12 +104,35 @@ std::string describe_difference(const StateDigest& recorded, const StateDigest& 
   return parts;
 }
 
+namespace {
+
+// A hex word written straight into the stream: a recording's check lines allocate nothing.
+void put_hex(std::ostream& out, uint64_t value, int digits) {
+  char buffer[20];
+  std::snprintf(buffer, sizeof buffer, "%0*" PRIx64, digits, value);
+  out << buffer;
+}
+
+}  // namespace
+
+void put_digest_words(std::ostream& out, const StateDigest& d) {
+  put_hex(out, d.whole, 16);
+  out << " globals ";
+  put_hex(out, d.globals, 8);
+  out << " stats ";
+  put_hex(out, d.player_stats, 8);
+  out << " latches ";
+  put_hex(out, d.key_latch, 8);
+  out << " cues ";
+  put_hex(out, d.sound_cue_flags, 8);
+  out << " slots ";
+  for (uint8_t slot : d.slots) put_hex(out, slot, 2);
+}
+
 std::string digest_words(const StateDigest& d) {
-  std::string words = hex_word(d.whole, 16) + " globals " + hex_word(d.globals, 8) + " stats " +
-                      hex_word(d.player_stats, 8) + " latches " + hex_word(d.key_latch, 8) +
-                      " cues " + hex_word(d.sound_cue_flags, 8) + " slots ";
-  for (uint8_t slot : d.slots) words += hex_word(slot, 2);
-  return words;
+  std::ostringstream words;
+  put_digest_words(words, d);
+  return words.str();
 }
 
 bool parse_digest(std::istringstream& words, StateDigest& d) {

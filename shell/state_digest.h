@@ -30,6 +30,8 @@ struct StateDigest {
 };
 
 StateDigest digest_state(const world::Game& game, uint64_t frame);
+// The same with the state's text written into `dump`, kept by the caller between calls.
+StateDigest digest_state(const world::Game& game, uint64_t frame, std::string& dump);
 
 // The parts in which two digests differ, in words: "player stats, entity slots 3, 17"; "the
 // whole state" when only the whole hash does.
@@ -37,6 +39,8 @@ std::string describe_difference(const StateDigest& recorded, const StateDigest& 
 
 // "HASH globals G stats S latches L cues C slots SS..." of a check or end line.
 std::string digest_words(const StateDigest& digest);
+// The same words written into `out`, allocating nothing of their own.
+void put_digest_words(std::ostream& out, const StateDigest& digest);
 
 // Reads the words digest_words writes, and nothing after them; false for anything else.
 bool parse_digest(std::istringstream& words, StateDigest& digest);

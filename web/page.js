@@ -49,7 +49,7 @@ window.Module = {
   },
   torvaneMessage: (title, text) => say(title + ': ' + text),
   torvaneFirstPass: () => { page.timings.firstPass = performance.now(); },
-  torvaneRunEnded: (passes) => runEnded('The run ended after ' + passes + ' passes.'),
+  torvaneRunEnded: (distance) => runEnded('The run ended: ' + distance + '.'),
   torvanePaused: showPaused,
   torvaneShipLost: showShipLost,
   torvaneOverlay: (lines) => { page.overlay = lines; },

@@ -180,10 +180,14 @@ void tell_page_first_pass() {
   // clang-format on
 }
 
+// The page says how far the run went, in the words of the hint: its column and its time.
 void tell_page_run_ended(const PageRun& run) {
+  const shell::RunDistance distance = run.session.run_distance(*run.game);
+  runtime::LineText words{};
+  shell::distance_words(words, distance, shell::BestSoFar{}, false);
   // clang-format off
-  EM_ASM({ if (Module.torvaneRunEnded) Module.torvaneRunEnded($0); },
-         static_cast<double>(run.completed));
+  EM_ASM({ if (Module.torvaneRunEnded) Module.torvaneRunEnded(UTF8ToString($0)); },
+         words.data());
   // clang-format on
 }
 

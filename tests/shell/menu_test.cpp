@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/headless_runtime.h"
+#include "runtime/temp_dir.h"
 #include "shell/frame_loop.h"
+#include "shell/kept_runs.h"
 #include "shell/play_session.h"
 
 namespace {
@@ -351,6 +355,97 @@ TEST_F(MenuTest, ThePausedLevelIndicatorIsTimedByTheClock) {
     step();
   }
   EXPECT_NE(shown().level, runtime::LEVEL_HIDDEN);
+}
+
+}  // namespace
+
+namespace {
+
+// Where runs are kept, the menu offers them: Watch best run and Recent runs before Quit; the
+// Recent runs page lists them by date, distance and time, the newest first, and picking one
+// asks the loop to watch that file; Watch best run, the level's best.
+class KeptRunsMenuTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    unsetenv("TZ");
+    tzset();
+  }
+  runtime_test::TempDir dir;
+  std::ostringstream errors;
+};
+
+TEST_F(KeptRunsMenuTest, RecentRunsAndTheBestAreOfferedAndPickedToWatch) {
+  constexpr uint64_t LEVEL = 7;
+  constexpr int64_t DEC_12_2026 = 1797033600;
+  const std::string replay = "# torvane replay 1\n# level 0000000000000007\n# end 0 x\n";
+  shell::KeptRuns store(dir.file("data"), errors);
+  store.keep_run_at(LEVEL, replay, 190, 60 * 143, false, DEC_12_2026);
+  store.keep_run_at(LEVEL, replay, 513 + 11, 60 * 600, false, DEC_12_2026 + 86400);
+  shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = LEVEL}};
+  rt.set_scripted_keys(keys({runtime::SCAN_P}));
+  offered.step(*game, rt);
+  const auto tap = [&](int code) {
+    rt.set_scripted_keys(keys({code}));
+    const SessionStep first = offered.step(*game, rt);
+    rt.set_scripted_keys(keys({}));
+    if (first == SessionStep::PAUSED) offered.step(*game, rt);
+    return first;
+  };
+  tap(runtime::SCAN_UP);  // from Resume up to Quit, the last row
+  EXPECT_EQ(shown().menu_row_count, 8);
+  EXPECT_EQ(row(5), "WATCH BEST RUN");
+  EXPECT_EQ(row(6), "RECENT RUNS");
+  EXPECT_EQ(row(7), "QUIT");
+  tap(runtime::SCAN_UP);
+  EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+  EXPECT_EQ(shown().title, "RECENT RUNS");
+  ASSERT_EQ(shown().menu_row_count, 3);
+  EXPECT_EQ(row(0), "13 Dec  Loop 2, column 12 of 512 \u00b7 10:00");
+  EXPECT_EQ(row(1), "12 Dec  Column 190 of 512 \u00b7 2:23");
+  EXPECT_EQ(row(2), "BACK");
+  tap(runtime::SCAN_DOWN);
+  EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::WATCH);
+  EXPECT_EQ(offered.watch_path(), store.recent()[1].replay_path);
+  EXPECT_FALSE(offered.paused());
+
+  tap(runtime::SCAN_P);  // the menu again: Watch best run is the further one
+  for (int i = 0; i < 5; ++i) tap(runtime::SCAN_DOWN);
+  EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::WATCH);
+  EXPECT_EQ(offered.watch_path(), store.best(LEVEL)->replay_path);
+  EXPECT_EQ(store.best(LEVEL)->columns, 513 + 11);
+}
+
+TEST_F(KeptRunsMenuTest, NothingKeptYetIsSaidAndNothingWatched) {
+  shell::KeptRuns store(dir.file("data"), errors);
+  shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = 7}};
+  const auto tap = [&](int code) {
+    rt.set_scripted_keys(keys({code}));
+    const SessionStep first = offered.step(*game, rt);
+    rt.set_scripted_keys(keys({}));
+    if (first == SessionStep::PAUSED) offered.step(*game, rt);
+    return first;
+  };
+  tap(runtime::SCAN_P);
+  for (int i = 0; i < 5; ++i) tap(runtime::SCAN_DOWN);
+  EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+  EXPECT_EQ(note(), "NO RUN KEPT ON THIS LEVEL YET");
+  tap(runtime::SCAN_DOWN);
+  EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+  EXPECT_EQ(shown().title, "RECENT RUNS");
+  EXPECT_EQ(shown().menu_row_count, 1);  // Back alone
+  EXPECT_EQ(note(), "NO RUNS KEPT YET");
+}
+
+// Without kept runs (the page, --no-user-files) the top page is as it always was.
+TEST_F(MenuTest, WithoutKeptRunsTheTopPageHasNoWatchRows) {
+  press({runtime::SCAN_P});
+  EXPECT_EQ(shown().menu_row_count, 6);
+  EXPECT_EQ(row(5), "QUIT");
 }
 
 }  // namespace

@@ -920,6 +920,109 @@ case_taken_over_never_best() {
   [ "$(kept_files recent)" = 2 ] || fail "the last runs are not both kept"
 }
 
+# second_run_lost TRACE: a complete line of the second run without the ship's slot.
+second_run_lost() {
+  awk '/^\{"frame":1,/ { runs++ } runs >= 2' "$1" 2>/dev/null | grep -v '\[1024,' | grep -q ']}$'
+}
+
+# second_run_begun TRACE: the first pass of a second run is in the trace.
+second_run_begun() { [ "$(grep -c '^{"frame":1,' "$1" 2>/dev/null)" -ge 2 ]; }
+
+# distance_shown: over the hint, the yellow line of how far the run went.
+distance_shown() {
+  "$x_helper" grab "$work/distance.png" || return 1
+  [ "$("$x_helper" white "$work/distance.png" 0 470 800 30 FFD040)" -gt 100 ]
+}
+
+# The player's runs are kept: on the small level that destroys the ship, the first run lost
+# shows how far it went, a new best; the second, played again, the best of the first with its
+# date. Both runs' replays are kept in the test's data folder (never the tester's), the best
+# among them, and each verifies.
+case_kept_runs() {
+  prepare_run_folder empty_level
+  cp "$(dirname "$0")/../replays/small_levels/destruction/data/mapa.px" "$work/run/data/mapa.px"
+  start_x
+  start_game --windowed --seed 5 --trace "$work/trace.jsonl"
+  local window kept file verified
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll 30 ship_lost "$work/trace.jsonl" || fail "the ship was never lost"
+  poll 20 distance_shown || fail "no distance over the hint"
+  keep_shot kept-runs-new-best
+  xdotool windowfocus --sync "$window" && tap Return
+  kept="$XDG_DATA_HOME/torvane"
+  poll "$WAIT_S" ls "$kept/best/"*.replay >/dev/null 2>&1 || fail "the first run was not kept"
+  poll 30 second_run_lost "$work/trace.jsonl" || fail "the second ship was never lost"
+  poll 20 distance_shown || fail "no distance over the second hint"
+  keep_shot kept-runs-best
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 2 ] || fail "not both runs kept: $(ls -R "$kept")"
+  [ "$(ls "$kept/best/"*.replay | wc -l)" = 1 ] || fail "no one best: $(ls -R "$kept")"
+  for file in "$kept/recent/"*.replay "$kept/best/"*.replay; do
+    verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$file" 2>&1) ||
+      fail "verify $file: $verified"
+  done
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+  # The list names both, the newest first, in the hint's words; the best is watched to its end.
+  (cd "$work/run" && env -u DISPLAY "$game" --recent-runs >"$work/list" 2>&1) ||
+    fail "--recent-runs: $(cat "$work/list")"
+  [ "$(grep -c ' · Column [0-9]* of 512 · 0:0[0-9]  /' "$work/list")" = 2 ] ||
+    fail "--recent-runs said: $(cat "$work/list")"
+  start_game --watch-best
+  await_window "$CAPTION" >/dev/null || exit 1
+  await_game_end
+  [ "$exit_code" = 0 ] || fail "--watch-best ended with $exit_code: $(cat "$work/err")"
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 2 ] || fail "watching kept a run of its own"
+}
+
+# From the menu: Watch best run ends the run being played and shows the kept best in the same
+# window; at its end play comes back, a new run. Recent runs lists the kept runs by date,
+# distance and time. The watched run is kept as no run of the player's.
+case_menu_watch() {
+  prepare_run_folder empty_level
+  local small replay kept window hash verified
+  small="$(dirname "$0")/../replays/small_levels/destruction"
+  cp "$small/data/mapa.px" "$work/run/data/mapa.px"
+  replay="$small/destruction.replay"
+  hash=$(sed -n 's/^# level //p' "$replay")
+  kept="$XDG_DATA_HOME/torvane"
+  mkdir -p "$kept/best" "$kept/recent"
+  { cat "$replay"; echo "# kept distance 3 passes 200 date 1797033600 taken-over 0"; } \
+    >"$kept/best/$hash.replay"
+  cp "$kept/best/$hash.replay" "$kept/recent/1797033600-000001.replay"
+  start_x
+  start_game --windowed --seed 9 --trace "$work/trace.jsonl" --record "$work/run.replay"
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game did not start"
+  tap p
+  sleep 0.3
+  taps Down Down Down Down Down Down Return  # Recent runs
+  sleep 0.5
+  keep_shot menu-recent-runs
+  taps Escape Up Return  # back, then Watch best run
+  sleep 2
+  keep_shot menu-watching-best
+  # The best's 699 passes, about 12 s, then a new run of the player's.
+  poll 40 second_run_begun "$work/trace.jsonl" || fail "play did not come back after the watch"
+  # Watched again, the close box ends the game, not the watch alone; the recording of the
+  # player's runs stays whole and verifies.
+  sleep 0.5
+  tap p
+  sleep 0.3
+  taps Down Down Down Down Down Return
+  sleep 1
+  game_running || fail "the game ended with the second watch"
+  "$x_helper" close "$window" || fail "cannot ask the window to close"
+  expect_exit_code 0
+  [ "$(ls "$kept/recent/"*.replay | wc -l)" = 3 ] ||
+    fail "not the two runs played beside the kept one: $(ls "$kept/recent")"
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+  verified=$(cd "$work/run" && env -u DISPLAY "$game" --verify-replay "$work/run.replay" 2>&1) ||
+    fail "verify: $verified"
+}
+
 # Without any display the game says so on one line of stderr and ends with code 1.
 case_no_display() {
   prepare_run_folder
@@ -1001,9 +1104,10 @@ case_menu_mouse() {
   sleep 0.5
   taps p
   sleep 0.3
-  # Quit is the sixth row: the rows begin at y = 96 in the picture, 26 pixels apart.
+  # Quit is the eighth row, after Watch best run and Recent runs (the game keeps the test's
+  # runs): the rows begin at y = 96 in the picture, 26 pixels apart.
   x=$((400 * 2))
-  y=$(((96 + 5 * 26 + 13) * 2))
+  y=$(((96 + 7 * 26 + 13) * 2))
   xdotool mousemove --window "$window" "$x" "$y"
   sleep 0.3
   keep_shot menu-mouse-over-quit

@@ -25,7 +25,7 @@ int usage() {
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
                "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
                "       same SCREEN.png GAME.png X Y SCALE [black-around] |\n"
-               "       grab OUT.png | white SCREEN.png X Y W H\n");
+               "       grab OUT.png | white SCREEN.png X Y W H [RRGGBB]\n");
   return 2;
 }
 
@@ -197,14 +197,16 @@ int grab(Display* display, const std::string& path) {
   return grab_screen(display, screen) && runtime::write_png(path, screen) ? 0 : 1;
 }
 
-// Prints how many pure white pixels the rectangle of the picture holds (the overlay's texts).
-int count_white(const std::string& path, int left, int top, int width, int height) {
+// Prints how many pure white pixels (or pixels of `colour`, 0xRRGGBB) the rectangle of the
+// picture holds (the overlay's texts).
+int count_white(const std::string& path, int left, int top, int width, int height,
+                uint32_t colour = RGB_MASK) {
   runtime::Picture screen;
   if (!runtime::read_png(path, screen)) return 2;
   long white = 0;
   for (int y = std::max(top, 0); y < std::min(top + height, screen.height); ++y) {
     for (int x = std::max(left, 0); x < std::min(left + width, screen.width); ++x) {
-      if ((screen.at(x, y) & RGB_MASK) == RGB_MASK) ++white;
+      if ((screen.at(x, y) & RGB_MASK) == colour) ++white;
     }
   }
   std::printf("%ld\n", white);
@@ -229,9 +231,11 @@ int main(int argc, char** argv) {
                 black_around);
   }
   if (command == "white") {
-    if (argc != 7) return usage();
+    if (argc != 7 && argc != 8) return usage();
+    const uint32_t colour =
+        argc == 8 ? static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16)) : RGB_MASK;
     return count_white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                       std::atoi(argv[6]));
+                       std::atoi(argv[6]), colour);
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
