@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sdl_scaling.h"
 #include "runtime/stop_signals.h"
 
 namespace runtime {
@@ -295,6 +296,9 @@ class Runtime {
   // Alt+Enter or F11: the window becomes the desktop's full screen, or full screen becomes a
   // window. Only how the picture is shown changes; the game's display_mode stays.
   virtual void toggle_fullscreen() {}
+  // The player chose how the picture grows to a larger window or screen (the menu's Display
+  // page); shown from the next present on.
+  virtual void set_scaling(Scaling scaling) { (void)scaling; }
   // Milliseconds on a clock that only goes forward: how long the play session's steps last.
   virtual int64_t clock_ms() {
     using namespace std::chrono;

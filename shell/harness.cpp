@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "runtime/png_codec.h"
@@ -83,7 +84,8 @@ int key_code(std::string_view word, bool every_key_named) {
     if (name == key.name) return key.code;
   }
   if (word.empty()) return -1;
-  if (!all_digits(word)) return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
+  if (!all_digits(word))
+    return every_key_named ? key_by_name(name) : -1;  // a digit is never a name
   if (word.size() > MOST_KEY_DIGITS) return -1;
   const int code = static_cast<int>(decimal(word));
   return (code >= 1 && code < runtime::SCAN_CODES) ? code : -1;
@@ -207,6 +209,15 @@ int parse_command_line(int argc, char** argv, Options& options) {
                "Skip the display question: full screen at the desktop's resolution")
       ->excludes(windowed)
       ->excludes(headless);
+  const std::map<std::string, runtime::Scaling> scalings{{"auto", runtime::Scaling::AUTO},
+                                                         {"fill", runtime::Scaling::FILL},
+                                                         {"whole", runtime::Scaling::WHOLE}};
+  auto* scaling =
+      app.add_option("--scaling", options.scaling,
+                     "How the picture grows to a larger screen or window: fill (the largest size "
+                     "of its shape, crisp blocks), whole (whole factors only) or auto (fill where "
+                     "whole factors leave over a quarter of the height black)")
+          ->transform(CLI::CheckedTransformer(scalings));
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   app.add_flag("--no-auto-pause", options.no_auto_pause,
                "Keep playing when the window loses the input focus (P still pauses)");
@@ -239,6 +250,7 @@ int parse_command_line(int argc, char** argv, Options& options) {
   }
   options.scale_given = scale->count() > 0;
   options.volume_given = volume->count() > 0;
+  options.scaling_given = scaling->count() > 0;
   // Refused before anything is played or written, not found unwritable at the end.
   if (!options.screenshot.empty() && !runtime::png_writer_present()) {
     std::cerr << "torvane: --screenshot: this build writes no pictures\n";
@@ -254,6 +266,7 @@ bool uses_user_files(const Options& options) {
 void take_settings(const Settings& settings, Options& options) {
   if (!options.scale_given) options.scale = settings.scale;
   if (!options.volume_given) options.volume = settings.volume;
+  if (!options.scaling_given) options.scaling = settings.scaling;
   if (!options.no_auto_pause) options.no_auto_pause = !settings.auto_pause;
   if (options.windowed || options.fullscreen || options.desktop_fullscreen) return;
   options.windowed = settings.start == StartMode::WINDOW;
@@ -264,6 +277,7 @@ Settings run_settings(const Settings& settings, const Options& options) {
   Settings run = settings;
   run.scale = options.scale;
   run.volume = options.volume;
+  run.scaling = options.scaling;
   run.auto_pause = !options.no_auto_pause;
   return run;
 }
