@@ -25,6 +25,7 @@ int usage() {
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
                "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
                "       same SCREEN.png GAME.png X Y SCALE [black-around] |\n"
+               "       filled SCREEN.png GAME.png X Y WxH [black-around] |\n"
                "       grab OUT.png | white SCREEN.png X Y W H\n");
   return 2;
 }
@@ -157,17 +158,18 @@ int compare(const std::string& screen_path, const std::string& game_path, int le
   }
   const long lit =
       black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
-  std::printf("%ld of %ld coloured pixels are the same on the screen; %ld blocks of %dx%d "
-              "mixed; %ld pixels lit around the picture\n",
-              same, coloured, mixed_blocks, scale, scale, lit);
+  std::printf(
+      "%ld of %ld coloured pixels are the same on the screen; %ld blocks of %dx%d "
+      "mixed; %ld pixels lit around the picture\n",
+      same, coloured, mixed_blocks, scale, scale, lit);
   return coloured > 0 && same * 10 >= coloured * 9 && mixed_blocks == 0 && lit == 0 ? 0 : 1;
 }
 
 // The game's picture shown scale times larger at (x, y) of the screen, exactly: every block of
 // the screen is its game pixel's colour (and with black_around, nothing around the picture is
 // lit). One pixel left behind by an earlier picture fails it.
-int same(const std::string& screen_path, const std::string& game_path, int left, int top,
-         int scale, bool black_around) {
+int same(const std::string& screen_path, const std::string& game_path, int left, int top, int scale,
+         bool black_around) {
   runtime::Picture screen, game;
   if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game)) {
     std::fprintf(stderr, "same: cannot read the pictures\n");
@@ -189,6 +191,50 @@ int same(const std::string& screen_path, const std::string& game_path, int left,
       black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
   std::printf("%ld screen pixels differ from the picture; %ld lit around it\n", different, lit);
   return different == 0 && lit == 0 ? 0 : 1;
+}
+
+// The screen pixel at the middle of game pixel i's block, of `src` game pixels shown on `dst`
+// screen pixels; false when that screen pixel also covers a neighbour (a blended edge).
+bool block_middle(int i, int src, int dst, int& middle) {
+  middle = static_cast<int>((int64_t{2 * i + 1} * dst) / (2 * src));
+  return int64_t{middle} * src >= int64_t{i} * dst &&
+         int64_t{middle + 1} * src <= int64_t{i + 1} * dst;
+}
+
+// The game's picture filled onto the width x height rectangle at (left, top) of the screen at a
+// fractional scale: the middle of every game pixel's block that lies wholly inside it must be
+// that pixel exactly, and at least nine blocks in ten must have such a middle (crisp blocks,
+// not a smoothed or shifted picture). With black_around, nothing outside the rectangle is lit.
+int filled(const std::string& screen_path, const std::string& game_path, int left, int top,
+           const std::string& size, bool black_around) {
+  runtime::Picture screen, game;
+  int width = 0, height = 0;
+  if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game) ||
+      std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "filled: cannot read the pictures or the size\n");
+    return 2;
+  }
+  if (left < 0 || top < 0 || width < game.width || height < game.height ||
+      left + width > screen.width || top + height > screen.height) {
+    std::fprintf(stderr, "filled: the rectangle does not fit the screen\n");
+    return 2;
+  }
+  long sampled = 0, different = 0;
+  for (int y = 0; y < game.height; ++y) {
+    int sy = 0;
+    if (!block_middle(y, game.height, height, sy)) continue;
+    for (int x = 0; x < game.width; ++x) {
+      int sx = 0;
+      if (!block_middle(x, game.width, width, sx)) continue;
+      ++sampled;
+      if ((screen.at(left + sx, top + sy) & RGB_MASK) != (game.at(x, y) & RGB_MASK)) ++different;
+    }
+  }
+  const long lit = black_around ? lit_outside(screen, left, top, width, height) : 0;
+  std::printf("%ld of %ld block middles differ from the picture; %ld pixels lit around it\n",
+              different, sampled, lit);
+  const long blocks = long{game.width} * game.height;
+  return different == 0 && sampled * 10 >= blocks * 9 && lit == 0 ? 0 : 1;
 }
 
 // The screen as it is now: what the player sees, overlays included.
@@ -227,6 +273,11 @@ int main(int argc, char** argv) {
     const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
     return same(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                 black_around);
+  }
+  if (command == "filled") {
+    if (argc < 7 || argc > 8) return usage();
+    const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
+    return filled(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6], black_around);
   }
   if (command == "white") {
     if (argc != 7) return usage();
