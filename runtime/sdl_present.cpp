@@ -138,7 +138,8 @@ void SdlRuntime::present_with_renderer(const Picture& buffer) {
   // Black around a scaled picture; a picture that covers the whole drawable needs none.
   if (present_whole_ || !covers_output(area)) SDL_RenderClear(screen_->renderer);
   // The whole texture each time: the drawable may hold a picture a frame or two old.
-  SDL_RenderCopy(screen_->renderer, texture_, nullptr, &area);
+  SDL_RenderCopy(screen_->renderer, screen_->scaled ? sharp_texture(area) : texture_, nullptr,
+                 &area);
   SDL_RenderPresent(screen_->renderer);  // at the retrace when the renderer syncs
 }
 

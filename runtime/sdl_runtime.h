@@ -149,6 +149,9 @@ class SdlRuntime : public SoftwareRuntime {
   static int watch_window_events(void* self, SDL_Event* event);
   bool covers_output(const SDL_Rect& area) const;
   SDL_Rect picture_area() const;
+  // The texture to draw onto `area`: crisp blocks at a fractional scale (sdl_sharp_texture.cpp).
+  SDL_Texture* sharp_texture(const SDL_Rect& area);
+  void drop_sharp_texture();
   PicturePlace screen_place(int out_w, int out_h) const;
   void hold_frame();
 
@@ -168,6 +171,8 @@ class SdlRuntime : public SoftwareRuntime {
   GameDisplay fullscreen_;
   GameDisplay* screen_ = nullptr;  // where the back buffer is shown
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* sharp_texture_ = nullptr;  // texture_ enlarged sharp_factor_ times, for a fill
+  int sharp_factor_ = 0;
   SDL_Rect screen_rect_{};
   SDL_AudioDeviceID audio_device_ = 0;  // set on the main thread only, once taken up
   bool audio_to_open_ = false;          // open_devices wants a device the first flip starts opening

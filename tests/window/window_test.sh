@@ -916,6 +916,27 @@ case_menu_mouse() {
   expect_exit_code 0
 }
 
+# The pointer over a filled picture is read in the picture's own pixels: on 1920 x 1080 the
+# picture is 1.8 times larger from x = 240, and the Quit row's middle (y = 239 in the picture)
+# is at y = 430 of the screen (at 1x from y = 240, that is the Sound row).
+case_menu_mouse_filled() {
+  prepare_run_folder
+  start_x 1920x1080
+  start_game --desktop-fullscreen
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the display"
+  sleep 0.5
+  taps p
+  sleep 0.3
+  xdotool mousemove --window "$window" $((240 + 400 * 18 / 10)) $(((96 + 5 * 26 + 13) * 18 / 10))
+  sleep 0.3
+  keep_shot menu-mouse-over-quit-filled
+  game_running || fail "the game ended before the click"
+  xdotool click 1
+  expect_exit_code 0
+}
+
 # A scale too large for the desktop is lowered to the largest that fits, with one line.
 case_scale_clamped() {
   prepare_run_folder
