@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <iterator>
 #include <sstream>
 
 #include "runtime/png_codec.h"
@@ -209,15 +209,14 @@ int parse_command_line(int argc, char** argv, Options& options) {
                "Skip the display question: full screen at the desktop's resolution")
       ->excludes(windowed)
       ->excludes(headless);
-  const std::map<std::string, runtime::Scaling> scalings{{"auto", runtime::Scaling::AUTO},
-                                                         {"fill", runtime::Scaling::FILL},
-                                                         {"whole", runtime::Scaling::WHOLE}};
+  std::string scaling_name;
   auto* scaling =
-      app.add_option("--scaling", options.scaling,
+      app.add_option("--scaling", scaling_name,
                      "How the picture grows to a larger screen or window: fill (the largest size "
                      "of its shape, crisp blocks), whole (whole factors only) or auto (fill where "
                      "whole factors leave over a quarter of the height black)")
-          ->transform(CLI::CheckedTransformer(scalings));
+          ->check(CLI::IsMember(std::vector<std::string>(std::begin(runtime::SCALING_NAMES),
+                                                         std::end(runtime::SCALING_NAMES))));
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   app.add_flag("--no-auto-pause", options.no_auto_pause,
                "Keep playing when the window loses the input focus (P still pauses)");
@@ -251,6 +250,10 @@ int parse_command_line(int argc, char** argv, Options& options) {
   options.scale_given = scale->count() > 0;
   options.volume_given = volume->count() > 0;
   options.scaling_given = scaling->count() > 0;
+  for (size_t i = 0; i < std::size(runtime::SCALING_NAMES); ++i) {
+    if (scaling_name == runtime::SCALING_NAMES[i])
+      options.scaling = static_cast<runtime::Scaling>(i);
+  }
   // Refused before anything is played or written, not found unwritable at the end.
   if (!options.screenshot.empty() && !runtime::png_writer_present()) {
     std::cerr << "torvane: --screenshot: this build writes no pictures\n";

@@ -158,9 +158,10 @@ case_question_yes() {
   [ "$(window_info "$window" Height)" = 576 ] || fail "drawing area height $(window_info "$window" Height)"
   [ "$(window_info "$window" 'Absolute upper-left X')" = 0 ] || fail "window not at x 0"
   [ "$(window_info "$window" 'Absolute upper-left Y')" = 0 ] || fail "window not at y 0"
-  # Neither resizable nor maximisable: the smallest and largest size are the drawing area.
-  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 800 by 576' || fail "resizable"
-  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'maximum size: 800 by 576' || fail "resizable"
+  # Resizable and maximisable, never below the drawing area's own size.
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 800 by 576' ||
+    fail "the window can be made smaller than its picture"
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'maximum size' && fail "the window cannot grow"
   game_running || fail "the game ended by itself"
   hold_key_until_end "$window" Escape
   expect_exit_code 0
@@ -526,16 +527,21 @@ case_present_busy() { PRESENT_PLAY_S=${PRESENT_BUSY_S:-8} present_cases busy_lev
 
 # --fullscreen on a display that cannot switch to 800 x 600 (none of its modes is) shows the
 # picture as the desktop full screen does: the display is the whole screen, and the picture is
-# whole on it at the largest whole scale, centred on black; also after F11 has made it a window.
+# whole on it, filled (1280 x 960 on 1280 x 1024, where 1x would leave 40% of the height black)
+# or with whole factors only at the largest that fits, centred on black; also after F11 has
+# made it a window.
 case_fullscreen_without_mode() {
-  local screen left top scale toggle
-  while read -r screen left top scale toggle; do
+  local screen left top scale toggle options
+  while read -r screen left top scale toggle options; do
+    # shellcheck disable=SC2086  # the options are words
     PRESENT_SCREEN_WHOLE=1 PRESENT_TOGGLE=${toggle#-} present_run empty_level "$screen" "$left" \
-      "$top" "$scale" --fullscreen ||
-      fail "$toggle on $screen: the screen is not the whole picture ${scale}x, centred on black"
+      "$top" "$scale" --fullscreen $options ||
+      fail "$toggle $options on $screen: the screen is not the whole picture at $scale, centred on black"
   done <<'END'
-1280x1024 240 212 1 -
-1280x1024 240 212 1 F11
+1280x1024 0 32 1280x960 -
+1280x1024 0 32 1280x960 F11
+1280x1024 240 212 1 - --scaling whole
+1280x1024 240 212 1 F11 --scaling whole
 1600x1200 0 0 2 -
 END
   return 0

@@ -194,17 +194,30 @@ int same(const std::string& screen_path, const std::string& game_path, int left,
 }
 
 // The screen pixel at the middle of game pixel i's block, of `src` game pixels shown on `dst`
-// screen pixels; false when that screen pixel also covers a neighbour (a blended edge).
-bool block_middle(int i, int src, int dst, int& middle) {
-  middle = static_cast<int>((int64_t{2 * i + 1} * dst) / (2 * src));
-  return int64_t{middle} * src >= int64_t{i} * dst &&
-         int64_t{middle + 1} * src <= int64_t{i + 1} * dst;
+// screen pixels, and the game pixels [first, last] it covers (two where it is a blended edge).
+int block_middle(int i, int src, int dst, int& first, int& last) {
+  const int middle = static_cast<int>((int64_t{2 * i + 1} * dst) / (2 * src));
+  first = static_cast<int>(int64_t{middle} * src / dst);
+  last = static_cast<int>((int64_t{middle + 1} * src - 1) / dst);
+  return middle;
+}
+
+// True when every channel of `shown` lies between those of the game pixels it covers.
+bool between(uint32_t shown, const runtime::Picture& game, int x0, int x1, int y0, int y1) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const auto channel = [shift](uint32_t p) { return (p >> shift) & 0xFFu; };
+    const uint32_t a = channel(game.at(x0, y0)), b = channel(game.at(x1, y0));
+    const uint32_t c = channel(game.at(x0, y1)), d = channel(game.at(x1, y1));
+    const uint32_t v = channel(shown);
+    if (v < std::min({a, b, c, d}) || v > std::max({a, b, c, d})) return false;
+  }
+  return true;
 }
 
 // The game's picture filled onto the width x height rectangle at (left, top) of the screen at a
-// fractional scale: the middle of every game pixel's block that lies wholly inside it must be
-// that pixel exactly, and at least nine blocks in ten must have such a middle (crisp blocks,
-// not a smoothed or shifted picture). With black_around, nothing outside the rectangle is lit.
+// fractional scale, sampled at the middle of every game pixel's block: where that screen pixel
+// lies wholly inside its game pixel it must be that pixel exactly, and where it straddles an
+// edge, a blend of the pixels it covers. With black_around, nothing outside it is lit.
 int filled(const std::string& screen_path, const std::string& game_path, int left, int top,
            const std::string& size, bool black_around) {
   runtime::Picture screen, game;
@@ -219,22 +232,28 @@ int filled(const std::string& screen_path, const std::string& game_path, int lef
     std::fprintf(stderr, "filled: the rectangle does not fit the screen\n");
     return 2;
   }
-  long sampled = 0, different = 0;
+  long exact = 0, different = 0;
   for (int y = 0; y < game.height; ++y) {
-    int sy = 0;
-    if (!block_middle(y, game.height, height, sy)) continue;
+    int y0 = 0, y1 = 0;
+    const int sy = top + block_middle(y, game.height, height, y0, y1);
     for (int x = 0; x < game.width; ++x) {
-      int sx = 0;
-      if (!block_middle(x, game.width, width, sx)) continue;
-      ++sampled;
-      if ((screen.at(left + sx, top + sy) & RGB_MASK) != (game.at(x, y) & RGB_MASK)) ++different;
+      int x0 = 0, x1 = 0;
+      const int sx = left + block_middle(x, game.width, width, x0, x1);
+      const uint32_t shown = screen.at(sx, sy) & RGB_MASK;
+      if (x0 == x1 && y0 == y1) {
+        ++exact;
+        if (shown != (game.at(x, y) & RGB_MASK)) ++different;
+      } else if (!between(shown, game, x0, x1, y0, y1)) {
+        ++different;
+      }
     }
   }
   const long lit = black_around ? lit_outside(screen, left, top, width, height) : 0;
-  std::printf("%ld of %ld block middles differ from the picture; %ld pixels lit around it\n",
-              different, sampled, lit);
-  const long blocks = long{game.width} * game.height;
-  return different == 0 && sampled * 10 >= blocks * 9 && lit == 0 ? 0 : 1;
+  std::printf(
+      "%ld of %ld block middles differ from the picture (%ld inside their block); "
+      "%ld pixels lit around it\n",
+      different, long{game.width} * game.height, exact, lit);
+  return different == 0 && exact > 0 && lit == 0 ? 0 : 1;
 }
 
 // The screen as it is now: what the player sees, overlays included.
