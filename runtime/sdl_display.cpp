@@ -12,14 +12,6 @@ namespace runtime {
 
 namespace {
 
-// A window shows the picture on its own surface where it can; in a browser the page's canvas is
-// the renderer's, and the page scales it itself.
-#ifdef __EMSCRIPTEN__
-constexpr bool WINDOW_SURFACE_WANTED = false;
-#else
-constexpr bool WINDOW_SURFACE_WANTED = true;
-#endif
-
 bool valid_window_number(int number, int count) { return number >= 0 && number < count; }
 
 // True when the first display has a mode of exactly the wanted size (the full-screen display

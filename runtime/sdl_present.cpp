@@ -60,7 +60,7 @@ void SdlRuntime::present() {
   // in the back buffer: then all of it is sent.
   if (present_whole_ || overlay() != shown_overlay_) changes_.set_whole();
   shown_overlay_ = overlay();
-  if (use_surface_ && present_on_surface(buffer)) {
+  if (WINDOW_SURFACE_WANTED && use_surface_ && present_on_surface(buffer)) {
     texture_stale_ = true;  // the texture missed these changes
     return;
   }

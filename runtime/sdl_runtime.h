@@ -30,6 +30,14 @@ namespace runtime {
 constexpr int AUDIO_DEVICE_FRAMES = 1024;              // frames per callback, about 23 ms
 constexpr int SILENT_FRAMES_PER_FLIP = MIX_RATE / 60;  // without a device: 1/60 s per flip
 
+// A window shows the picture on its own surface where it can; in a browser the page's canvas is
+// the renderer's, and the page scales it itself (the surface's scaling is left out of the page).
+#ifdef __EMSCRIPTEN__
+constexpr bool WINDOW_SURFACE_WANTED = false;
+#else
+constexpr bool WINDOW_SURFACE_WANTED = true;
+#endif
+
 // What the player chose beyond the rules' own window, full screen and keyboard.
 struct SdlChoices {
   int scale = 1;                    // the window shows every game pixel as a scale x scale block

@@ -12,7 +12,9 @@ namespace runtime {
 
 SDL_Texture* SdlRuntime::sharp_texture(const SDL_Rect& area) {
   const SDL_Point size{screen_rect_.w, screen_rect_.h};
-  if (size.x <= 0 || size.y <= 0 || (area.w % size.x == 0 && area.h % size.y == 0) ||
+  // The page's canvas is the picture's own size: the page scales it with its style.
+  if (!WINDOW_SURFACE_WANTED || size.x <= 0 || size.y <= 0 ||
+      (area.w % size.x == 0 && area.h % size.y == 0) ||
       !SDL_RenderTargetSupported(screen_->renderer)) {
     return texture_;  // whole blocks, or a renderer that cannot draw into textures
   }
