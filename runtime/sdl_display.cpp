@@ -12,6 +12,14 @@ namespace runtime {
 
 namespace {
 
+// The player may resize and maximise a window; in a browser the page sizes its canvas itself
+// (SDL would size a resizable canvas to the page's style, which scales it).
+#ifdef __EMSCRIPTEN__
+constexpr Uint32 WINDOW_RESIZING = 0;
+#else
+constexpr Uint32 WINDOW_RESIZING = SDL_WINDOW_RESIZABLE;
+#endif
+
 bool valid_window_number(int number, int count) { return number >= 0 && number < count; }
 
 // True when the first display has a mode of exactly the wanted size (the full-screen display
@@ -46,10 +54,10 @@ int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const s
     }
   }
   if (!open_display(display, title, SDL_Rect{x, y, w * scale, h * scale},
-                    SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE, nullptr, true)) {
+                    SDL_WINDOW_ALLOW_HIGHDPI | WINDOW_RESIZING, nullptr, true)) {
     return 0;
   }
-  SDL_SetWindowMinimumSize(display.window, w, h);
+  if (WINDOW_RESIZING != 0) SDL_SetWindowMinimumSize(display.window, w, h);
   return 1;
 }
 
