@@ -46,6 +46,7 @@ class HeadlessRuntime : public SoftwareRuntime {
   void pause_audio(bool paused) override { audio_paused_ = paused; }
   void present_again() override { ++presented_again_; }
   void toggle_fullscreen() override { fullscreen_shown_ = !fullscreen_shown_; }
+  void set_scaling(Scaling scaling) override { scaling_ = scaling; }
   bool has_input_focus() override { return input_focus_; }
   bool pointer_on_picture(int& x, int& y, bool& clicked) override {
     x = pointer_x_, y = pointer_y_, clicked = pointer_clicked_;
@@ -60,6 +61,7 @@ class HeadlessRuntime : public SoftwareRuntime {
   bool audio_paused() const { return audio_paused_; }
   int presented_again() const { return presented_again_; }
   bool fullscreen_shown() const { return fullscreen_shown_; }
+  Scaling scaling() const { return scaling_; }  // as the player last chose it
   // As if the player moved to another window (false) or back (true).
   void set_input_focus(bool focus) { input_focus_ = focus; }
 
@@ -70,6 +72,7 @@ class HeadlessRuntime : public SoftwareRuntime {
   bool audio_paused_ = false;
   int presented_again_ = 0;
   bool fullscreen_shown_ = false;
+  Scaling scaling_ = Scaling::AUTO;
   bool input_focus_ = true;
   int64_t clock_ms_ = 0;
   int pending_event_ = 0;

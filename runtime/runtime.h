@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sdl_scaling.h"
 #include "runtime/stop_signals.h"
 
 namespace runtime {
@@ -306,6 +307,9 @@ class Runtime {
   // watch taken over, practice): each pass is drawn, but flip_buffers neither presents nor
   // paces, no sound starts and no window event is taken (they wait for the passes after).
   virtual void set_following(bool following) { (void)following; }
+  // The player chose how the picture grows to a larger window or screen (the menu's Display
+  // page); shown from the next present on.
+  virtual void set_scaling(Scaling scaling) { (void)scaling; }
   // Milliseconds on a clock that only goes forward: how long the play session's steps last.
   virtual int64_t clock_ms() {
     using namespace std::chrono;

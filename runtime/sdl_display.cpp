@@ -12,12 +12,12 @@ namespace runtime {
 
 namespace {
 
-// A window shows the picture on its own surface where it can; in a browser the page's canvas is
-// the renderer's, and the page scales it itself.
+// The player may resize and maximise a window; in a browser the page sizes its canvas itself
+// (SDL would size a resizable canvas to the page's style, which scales it).
 #ifdef __EMSCRIPTEN__
-constexpr bool WINDOW_SURFACE_WANTED = false;
+constexpr Uint32 WINDOW_RESIZING = 0;
 #else
-constexpr bool WINDOW_SURFACE_WANTED = true;
+constexpr Uint32 WINDOW_RESIZING = SDL_WINDOW_RESIZABLE;
 #endif
 
 bool valid_window_number(int number, int count) { return number >= 0 && number < count; }
@@ -34,8 +34,8 @@ bool display_offers(const SDL_DisplayMode& wanted) {
 
 int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const std::string& title,
                                  int /*style*/) {
-  // SDL windows carry the system menu, close and minimise boxes; without SDL_WINDOW_RESIZABLE
-  // the window manager offers neither resizing nor maximising.
+  // SDL windows carry the system menu, close and minimise boxes; SDL_WINDOW_RESIZABLE lets the
+  // window manager resize and maximise the window too (never below the picture's own size).
   if (!video_ready_ || !valid_window_number(number, MAX_WINDOWS)) return 0;
   GameDisplay& display = windows_[number];
   if (display.window != nullptr) return 0;
@@ -53,10 +53,12 @@ int SdlRuntime::open_game_window(int number, int x, int y, int w, int h, const s
       scale = fits;
     }
   }
-  return open_display(display, title, SDL_Rect{x, y, w * scale, h * scale},
-                      SDL_WINDOW_ALLOW_HIGHDPI, nullptr, true)
-             ? 1
-             : 0;
+  if (!open_display(display, title, SDL_Rect{x, y, w * scale, h * scale},
+                    SDL_WINDOW_ALLOW_HIGHDPI | WINDOW_RESIZING, nullptr, true)) {
+    return 0;
+  }
+  if (WINDOW_RESIZING != 0) SDL_SetWindowMinimumSize(display.window, w, h);
+  return 1;
 }
 
 Handle SdlRuntime::window_handle(int number) {
@@ -152,6 +154,12 @@ void SdlRuntime::close_display(GameDisplay& display) {
   display = GameDisplay{};
 }
 
+void SdlRuntime::set_scaling(Scaling scaling) {
+  if (scaling == choices_.scaling) return;
+  choices_.scaling = scaling;
+  surface_stale_ = true;  // black around the new place, and all of the picture on it
+}
+
 void SdlRuntime::toggle_fullscreen() {
   if (screen_ == nullptr) return;
   SDL_Window* window = screen_->window;
@@ -178,7 +186,7 @@ void SdlRuntime::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(SDL_DISABLE);
   }
-  // The picture now fills the new drawable, scaled by a whole factor and centred; the
+  // The picture now fills the new drawable, scaled as the player chose and centred; the
   // exclusive full screen's fixed logical size no longer applies to a window.
   screen_->scaled = true;
   SDL_RenderSetLogicalSize(screen_->renderer, 0, 0);

@@ -105,7 +105,7 @@ void SdlRuntime::present(PresentWhen when) {
   if (when == PresentWhen::CHANGED && !changes_.whole() && changes_.count() == 0 && !stale) return;
   const Picture& buffer = shown_picture();  // the overlay composed only for a picture sent
   shown_overlay_ = overlay();
-  if (use_surface_ && present_on_surface(buffer)) {
+  if (WINDOW_SURFACE_WANTED && use_surface_ && present_on_surface(buffer)) {
     texture_stale_ = true;  // the texture missed these changes
     return;
   }
@@ -122,7 +122,7 @@ bool SdlRuntime::present_on_surface(const Picture& buffer) {
   if (surface == nullptr || !fit_on_surface(*surface, buffer, target)) return false;
   if (surface != surface_ || surface_stale_) {  // new, resized or uncovered: all of it again
     const SDL_Rect picture =
-        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
+        sdl_rect(copy_to_surface(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
     clear_around(*surface, picture);
     SDL_UpdateWindowSurface(screen_->window);
     surface_ = surface;
@@ -165,26 +165,33 @@ SDL_Surface* SdlRuntime::usable_window_surface() {
   return nullptr;
 }
 
-// Where the picture goes on the surface, centred at the largest whole scale; false when its
+// Where the picture goes on the surface, centred, scaled as the player chose; false when its
 // edges would be cut off (the renderer crops it then).
 bool SdlRuntime::fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
-                                ScaledTarget& target) const {
-  const WholeScale fit = fit_whole_scale(surface.w, surface.h, screen_->area.x, screen_->area.y);
-  target = ScaledTarget{static_cast<uint32_t*>(surface.pixels), surface.pitch / 4,
-                        fit.x + screen_rect_.x * fit.factor, fit.y + screen_rect_.y * fit.factor,
-                        fit.factor};
-  return target.x >= 0 && target.y >= 0 && target.x + buffer.width * fit.factor <= surface.w &&
-         target.y + buffer.height * fit.factor <= surface.h;
+                                ScaledTarget& target) {
+  const PicturePlace place = screen_place(surface.w, surface.h);
+  target = ScaledTarget{static_cast<uint32_t*>(surface.pixels), surface.pitch / 4, place.x, place.y,
+                        place.factor};
+  if (place.factor == 0) sharp_.set_sizes(buffer.width, buffer.height, place.w, place.h);
+  return place.x >= 0 && place.y >= 0 && place.x + place.w <= surface.w &&
+         place.y + place.h <= surface.h;
+}
+
+// A part of the picture onto the surface: whole blocks, or crisp blocks with blended edges.
+PixelRect SdlRuntime::copy_to_surface(const Picture& buffer, const PixelRect& part,
+                                      const ScaledTarget& target) {
+  if (target.factor > 0) return copy_scaled(buffer, part, target);
+  return sharp_.copy(buffer, part, target);
 }
 
 void SdlRuntime::send_changes_to_surface(const Picture& buffer, const ScaledTarget& target) {
   int count = 0;
   if (changes_.whole()) {
     surface_rects_[count++] =
-        sdl_rect(copy_scaled(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
+        sdl_rect(copy_to_surface(buffer, PixelRect{0, 0, buffer.width, buffer.height}, target));
   } else {
     for (; count < changes_.count(); ++count) {
-      surface_rects_[count] = sdl_rect(copy_scaled(buffer, changes_[count], target));
+      surface_rects_[count] = sdl_rect(copy_to_surface(buffer, changes_[count], target));
     }
   }
   if (count > 0) SDL_UpdateWindowSurfaceRects(screen_->window, surface_rects_.data(), count);
@@ -196,7 +203,8 @@ void SdlRuntime::present_with_renderer(const Picture& buffer) {
   // Black around a scaled picture; a picture that covers the whole drawable needs none.
   if (present_whole_ || !covers_output(area)) SDL_RenderClear(screen_->renderer);
   // The whole texture each time: the drawable may hold a picture a frame or two old.
-  SDL_RenderCopy(screen_->renderer, texture_, nullptr, &area);
+  SDL_RenderCopy(screen_->renderer, screen_->scaled ? sharp_texture(area) : texture_, nullptr,
+                 &area);
   SDL_RenderPresent(screen_->renderer);  // at the retrace when the renderer syncs
 }
 
@@ -247,9 +255,22 @@ SDL_Rect SdlRuntime::picture_area() const {
   int out_w = 0;
   int out_h = 0;
   if (SDL_GetRendererOutputSize(screen_->renderer, &out_w, &out_h) != 0) return screen_rect_;
-  const WholeScale fit = fit_whole_scale(out_w, out_h, screen_->area.x, screen_->area.y);
-  return SDL_Rect{fit.x + screen_rect_.x * fit.factor, fit.y + screen_rect_.y * fit.factor,
-                  screen_rect_.w * fit.factor, screen_rect_.h * fit.factor};
+  const PicturePlace place = screen_place(out_w, out_h);
+  return SDL_Rect{place.x, place.y, place.w, place.h};
+}
+
+// The screen's picture on an out_w x out_h drawable: the display's whole area placed as the
+// player's scaling has it, and the screen's part of it.
+PicturePlace SdlRuntime::screen_place(int out_w, int out_h) const {
+  const SDL_Point area = screen_->area;
+  const PicturePlace whole = place_picture(choices_.scaling, out_w, out_h, area.x, area.y);
+  const auto scaled = [](int v, int to, int from) {
+    return static_cast<int>(int64_t{v} * to / from);
+  };
+  return PicturePlace{whole.x + scaled(screen_rect_.x, whole.w, area.x),
+                      whole.y + scaled(screen_rect_.y, whole.h, area.y),
+                      scaled(screen_rect_.w, whole.w, area.x),
+                      scaled(screen_rect_.h, whole.h, area.y), whole.factor};
 }
 
 void SdlRuntime::hold_frame() {

@@ -107,6 +107,7 @@ void SdlRuntime::shutdown_runtime() {
   SDL_DelEventWatch(&SdlRuntime::watch_window_events, this);  // none may have been added
   use_surface_ = false;
   surface_ = nullptr;
+  drop_sharp_texture();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   screen_ = nullptr;

@@ -21,6 +21,8 @@
 #include "runtime/scaled_copy.h"
 #include "runtime/sdl_gamepad.h"
 #include "runtime/sdl_pacing.h"
+#include "runtime/sdl_scaling.h"
+#include "runtime/sharp_scale.h"
 #include "runtime/software_runtime.h"
 
 namespace runtime {
@@ -28,11 +30,20 @@ namespace runtime {
 constexpr int AUDIO_DEVICE_FRAMES = 1024;              // frames per callback, about 23 ms
 constexpr int SILENT_FRAMES_PER_FLIP = MIX_RATE / 60;  // without a device: 1/60 s per flip
 
+// A window shows the picture on its own surface where it can; in a browser the page's canvas is
+// the renderer's, and the page scales it itself (the surface's scaling is left out of the page).
+#ifdef __EMSCRIPTEN__
+constexpr bool WINDOW_SURFACE_WANTED = false;
+#else
+constexpr bool WINDOW_SURFACE_WANTED = true;
+#endif
+
 // What the player chose beyond the rules' own window, full screen and keyboard.
 struct SdlChoices {
   int scale = 1;                    // the window shows every game pixel as a scale x scale block
   bool desktop_fullscreen = false;  // full screen at the desktop's own resolution, scaled, centred
   bool gamepad = true;              // the first game controller holds keys as the keyboard does
+  Scaling scaling = Scaling::AUTO;  // how the picture grows to a larger window or screen
 };
 
 // The code the game sees for an SDL event: EVENT_CLOSE_WINDOW for a request to close the
@@ -77,6 +88,7 @@ class SdlRuntime : public SoftwareRuntime {
   void pause_audio(bool paused) override;
   void present_again() override;
   void toggle_fullscreen() override;
+  void set_scaling(Scaling scaling) override;
   bool has_input_focus() override;
   bool pointer_on_picture(int& x, int& y, bool& clicked) override;
   void set_pad_as_buttons(bool as_buttons) override { pad_as_buttons_ = as_buttons; }
@@ -110,7 +122,7 @@ class SdlRuntime : public SoftwareRuntime {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Point area{};     // its size in game pixels, before any scaling
-    bool scaled = false;  // the picture is scaled by a whole factor to fill the drawable
+    bool scaled = false;  // the picture is scaled (SdlChoices::scaling) to fill the drawable
   };
 
   // What the audio opener leaves for the main thread to take up.
@@ -144,14 +156,19 @@ class SdlRuntime : public SoftwareRuntime {
   const Picture& shown_picture();
   bool present_on_surface(const Picture& buffer);
   SDL_Surface* usable_window_surface();
-  bool fit_on_surface(const SDL_Surface& surface, const Picture& buffer,
-                      ScaledTarget& target) const;
+  bool fit_on_surface(const SDL_Surface& surface, const Picture& buffer, ScaledTarget& target);
+  PixelRect copy_to_surface(const Picture& buffer, const PixelRect& part,
+                            const ScaledTarget& target);
   void send_changes_to_surface(const Picture& buffer, const ScaledTarget& target);
   void present_with_renderer(const Picture& buffer);
   void upload_changes(const Picture& buffer);
   static int watch_window_events(void* self, SDL_Event* event);
   bool covers_output(const SDL_Rect& area) const;
   SDL_Rect picture_area() const;
+  // The texture to draw onto `area`: crisp blocks at a fractional scale (sdl_sharp_texture.cpp).
+  SDL_Texture* sharp_texture(const SDL_Rect& area);
+  void drop_sharp_texture();
+  PicturePlace screen_place(int out_w, int out_h) const;
   void hold_frame();
 
   // Events (sdl_events.cpp).
@@ -171,6 +188,8 @@ class SdlRuntime : public SoftwareRuntime {
   GameDisplay fullscreen_;
   GameDisplay* screen_ = nullptr;  // where the back buffer is shown
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* sharp_texture_ = nullptr;  // texture_ enlarged sharp_factor_ times, for a fill
+  int sharp_factor_ = 0;
   SDL_Rect screen_rect_{};
   SDL_AudioDeviceID audio_device_ = 0;  // set on the main thread only, once taken up
   bool audio_to_open_ = false;          // open_devices wants a device the first flip starts opening
@@ -188,6 +207,7 @@ class SdlRuntime : public SoftwareRuntime {
   SDL_Surface* surface_ = nullptr;  // the window's surface the picture was last put on
   bool surface_stale_ = true;       // the surface or the display lost the picture
   std::array<SDL_Rect, ChangedRects::MAX_RECTS> surface_rects_{};
+  SharpScaler sharp_;                       // the surface's picture at a fractional scale
   SDL_Rect windowed_bounds_{};              // where the window was before the full-screen toggle
   std::atomic<bool> click_pending_{false};  // the main button was pressed since the last look
   bool pad_as_buttons_ = false;             // the pad gives its buttons, for the player's bindings

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "runtime/png_codec.h"
@@ -229,6 +230,14 @@ int parse_command_line(int argc, char** argv, Options& options) {
                "Skip the display question: full screen at the desktop's resolution")
       ->excludes(windowed)
       ->excludes(headless);
+  std::string scaling_name;
+  auto* scaling =
+      app.add_option("--scaling", scaling_name,
+                     "How the picture grows to a larger screen or window: fill (the largest size "
+                     "of its shape, crisp blocks), whole (whole factors only) or auto (fill where "
+                     "whole factors leave over a quarter of the height black)")
+          ->check(CLI::IsMember(std::vector<std::string>(std::begin(runtime::SCALING_NAMES),
+                                                         std::end(runtime::SCALING_NAMES))));
   app.add_flag("--no-gamepad", options.no_gamepad, "Play with the keyboard only");
   app.add_flag("--no-auto-pause", options.no_auto_pause,
                "Keep playing when the window loses the input focus (P still pauses)");
@@ -280,6 +289,11 @@ int parse_command_line(int argc, char** argv, Options& options) {
   }
   options.scale_given = scale->count() > 0;
   options.volume_given = volume->count() > 0;
+  options.scaling_given = scaling->count() > 0;
+  for (size_t i = 0; i < std::size(runtime::SCALING_NAMES); ++i) {
+    if (scaling_name == runtime::SCALING_NAMES[i])
+      options.scaling = static_cast<runtime::Scaling>(i);
+  }
   // Refused before anything is played or written, not found unwritable at the end.
   if (!options.screenshot.empty() && !runtime::png_writer_present()) {
     std::cerr << "torvane: --screenshot: this build writes no pictures\n";
@@ -295,6 +309,7 @@ bool uses_user_files(const Options& options) {
 void take_settings(const Settings& settings, Options& options) {
   if (!options.scale_given) options.scale = settings.scale;
   if (!options.volume_given) options.volume = settings.volume;
+  if (!options.scaling_given) options.scaling = settings.scaling;
   if (!options.no_auto_pause) options.no_auto_pause = !settings.auto_pause;
   if (options.windowed || options.fullscreen || options.desktop_fullscreen) return;
   options.windowed = settings.start == StartMode::WINDOW;
@@ -305,6 +320,7 @@ Settings run_settings(const Settings& settings, const Options& options) {
   Settings run = settings;
   run.scale = options.scale;
   run.volume = options.volume;
+  run.scaling = options.scaling;
   run.auto_pause = !options.no_auto_pause;
   return run;
 }

@@ -45,6 +45,7 @@ struct Options {
   std::string data_dir;             // read data/, img/ and sound/ from here (see shell/data_dir.h)
   int scale = 1;                    // the window's picture, every game pixel a scale x scale block
   bool desktop_fullscreen = false;  // as --fullscreen, at the desktop's resolution, scaled
+  runtime::Scaling scaling = runtime::Scaling::AUTO;  // how the picture grows to the screen
   bool no_gamepad = false;
   bool no_auto_pause = false;  // keep playing when the window loses the input focus
   int volume = 100;            // the sound level at start, percent of the mix's own
@@ -54,6 +55,7 @@ struct Options {
   // Which of the options the player's settings also hold were given: those win for the run.
   bool scale_given = false;
   bool volume_given = false;
+  bool scaling_given = false;
 };
 
 // Parses the command line. Returns -1 to go on, or the exit code to end with at once

@@ -36,10 +36,11 @@ constexpr int CONTROLS_COUNT = ACTION_COUNT + 3;  // the actions, turbo, reset, 
 
 enum SoundRow { VOLUME_ROW, MUSIC_ROW, EFFECTS_ROW, MUTE_ROW };
 constexpr int SOUND_COUNT = 5;
-enum DisplayRow { SCALE_ROW, FULL_SCREEN_ROW, AUTO_PAUSE_ROW, START_ROW };
-constexpr int DISPLAY_COUNT = 5;
+enum DisplayRow { SCALE_ROW, FULL_SCREEN_ROW, AUTO_PAUSE_ROW, START_ROW, SCALING_ROW };
+constexpr int DISPLAY_COUNT = 6;
 constexpr int COLUMNS = 3;  // two keys and a pad button
 constexpr int START_MODES = 3;
+constexpr int SCALINGS = 3;
 
 constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY", "RECENT RUNS"};
 constexpr std::string_view KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: BACK";
@@ -50,6 +51,8 @@ constexpr std::string_view PAGE_TOP_KEYS_HELP =
 constexpr std::string_view TOUCH_KEYS_HELP = "TAP A ROW TO PICK IT";
 constexpr std::string_view CONTROLS_HEAD = "             KEY        KEY        PAD";
 constexpr std::string_view START_NAMES[] = {"ASK", "WINDOW", "FULL SCREEN"};
+// By runtime::Scaling: AUTO fills only where whole factors would leave much of the screen black.
+constexpr std::string_view SCALING_NAMES[] = {"AUTO", "FILL THE SCREEN", "WHOLE FACTORS ONLY"};
 
 bool any(const KeySet& keys, std::initializer_list<int> codes) {
   return std::any_of(codes.begin(), codes.end(),
@@ -298,6 +301,10 @@ void Menu::adjust(int direction, Settings& settings, bool& changed) {
         settings.start = static_cast<StartMode>(
             (static_cast<int>(settings.start) + direction + START_MODES) % START_MODES);
         changed = true;
+      } else if (selected_ == SCALING_ROW) {
+        settings.scaling = static_cast<runtime::Scaling>(
+            (static_cast<int>(settings.scaling) + direction + SCALINGS) % SCALINGS);
+        changed = true;
       }
       return;
   }
@@ -400,6 +407,8 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
       put(FULL_SCREEN_ROW, "FULL SCREEN OR WINDOW (F11)");
       put(AUTO_PAUSE_ROW, "PAUSE WHEN THE WINDOW IS LEFT: %s", on_off(settings.auto_pause));
       put(START_ROW, "AT START: %.*s", static_cast<int>(start.size()), start.data());
+      const std::string_view scaling = SCALING_NAMES[static_cast<size_t>(settings.scaling)];
+      put(SCALING_ROW, "SCALING: %.*s", static_cast<int>(scaling.size()), scaling.data());
       put(DISPLAY_COUNT - 1, "BACK");
       break;
     }

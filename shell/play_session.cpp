@@ -276,6 +276,7 @@ SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
 void PlaySession::settings_changed(const Settings& before, runtime::Runtime& rt) {
   auto_pause_ = settings_.auto_pause;
   apply_sound(rt);
+  rt.set_scaling(settings_.scaling);
   if (keeper_ != nullptr) keeper_->settings_changed(before, settings_);
 }
 

@@ -11,7 +11,8 @@ namespace shell {
 
 std::unique_ptr<runtime::SoftwareRuntime> make_runtime(const Options& options) {
   if (options.headless) return std::make_unique<runtime::HeadlessRuntime>();
-  const runtime::SdlChoices choices{options.scale, options.desktop_fullscreen, !options.no_gamepad};
+  const runtime::SdlChoices choices{options.scale, options.desktop_fullscreen, !options.no_gamepad,
+                                    options.scaling};
   return std::make_unique<runtime::SdlRuntime>(!options.unpaced, options.mute, choices);
 }
 

@@ -176,6 +176,20 @@ std::vector<SettingField> make_fields() {
                     [](std::string_view v, Settings& s, int, std::string& why) {
                       return read_on_off(v, s.auto_pause, why);
                     }});
+  fields.push_back({"scaling",
+                    [](const Settings& s, int) {
+                      return std::string(runtime::SCALING_NAMES[static_cast<int>(s.scaling)]);
+                    },
+                    [](std::string_view v, Settings& s, int, std::string& why) {
+                      for (int i = 0; i < 3; ++i) {
+                        if (v == runtime::SCALING_NAMES[i]) {
+                          s.scaling = static_cast<runtime::Scaling>(i);
+                          return true;
+                        }
+                      }
+                      why = "'" + std::string(v) + "' is not auto, fill or whole";
+                      return false;
+                    }});
   fields.push_back(
       {"start",
        [](const Settings& s, int) { return std::string(START_NAMES[static_cast<int>(s.start)]); },

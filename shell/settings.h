@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/sdl_scaling.h"
 #include "shell/bindings.h"
 
 namespace shell {
@@ -33,6 +34,7 @@ struct Settings {
   int scale = 1;           // the window's picture, every game pixel a scale x scale block
   bool auto_pause = true;  // pause when the window loses the input focus
   StartMode start = StartMode::ASK;
+  runtime::Scaling scaling = runtime::Scaling::AUTO;  // how the picture grows to the screen
   bool operator==(const Settings&) const = default;
 };
 

@@ -7,7 +7,8 @@
 # time per presented frame, paced at 60 frames a second, and the time from the start of the
 # process to the window shown with its first picture; for the presenting path the game uses and
 # for the full upload it had before (TORVANE_PRESENT=full), side by side in one run, in a window
-# at scale 1 and 2 and in desktop full screen; then the time a stop signal takes to end the game.
+# at scale 1 and 2 and in desktop full screen (2x on 2560 x 1440; filled and at 1x on 1920 x
+# 1080); then the time a stop signal takes to end the game.
 # usage: window_bench.sh GAME_BINARY WINDOW_PROBE RUN_FOLDER
 # WINDOW_BENCH_RUNS (default 3) runs of each; the median is shown. WINDOW_BENCH_SECONDS (default
 # 10) of play are measured in each run, after 2 s of warm-up.
@@ -55,6 +56,8 @@ done <<'END'
 window 1024x768 --windowed
 window-scale-2 1920x1200 --windowed --scale 2
 desktop-fullscreen-2560x1440 2560x1440 --desktop-fullscreen
+desktop-fill-1920x1080 1920x1080 --desktop-fullscreen
+desktop-whole-1920x1080 1920x1080 --desktop-fullscreen --scaling whole
 END
 
 # How long a stop signal (Ctrl-C, kill, a closed terminal) takes to end a full-screen game: from

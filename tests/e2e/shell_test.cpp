@@ -86,6 +86,8 @@ TEST(Shell, BadOptionsAndScriptsEndWithOneLineAndCode2BeforeAnyWindow) {
       {{"--scale", "0"}, "", "--scale"},
       {{"--scale", "9"}, "", "--scale"},
       {{"--scale", "2x"}, "", "--scale"},
+      {{"--scaling", "wide"}, "", "--scaling"},
+      {{"--scaling", "FILL"}, "", "--scaling"},
       {{"--windowed", "--desktop-fullscreen"}, "", "--desktop-fullscreen"},
       {{"--headless", "--desktop-fullscreen"}, "", "--desktop-fullscreen"},
       {{"--input", "no-such-script.txt"}, "", "no-such-script.txt"},

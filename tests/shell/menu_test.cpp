@@ -248,11 +248,19 @@ TEST_F(MenuTest, TheDisplayPageKeepsItsChoices) {
   press({runtime::SCAN_DOWN});
   press({runtime::SCAN_RIGHT});
   EXPECT_EQ(row(3), "AT START: WINDOW");
+  EXPECT_EQ(row(4), "SCALING: AUTO");
+  press({runtime::SCAN_DOWN});
+  press({runtime::SCAN_ENTER});
+  EXPECT_EQ(row(4), "SCALING: FILL THE SCREEN");
+  press({runtime::SCAN_RIGHT});
+  EXPECT_EQ(row(4), "SCALING: WHOLE FACTORS ONLY");
+  EXPECT_EQ(rt.scaling(), runtime::Scaling::WHOLE);
   const shell::Settings& s = session.settings();
   EXPECT_EQ(s.scale, 3);
   EXPECT_FALSE(s.auto_pause);
   EXPECT_EQ(s.start, shell::StartMode::WINDOW);
-  EXPECT_EQ(kept.changes.size(), 4u);  // two scale steps, the pause, the start
+  EXPECT_EQ(s.scaling, runtime::Scaling::WHOLE);
+  EXPECT_EQ(kept.changes.size(), 6u);  // two scale steps, the pause, the start, two scalings
 }
 
 // In a browser tab the window's display rows are the browser's own: the top page has none, and

@@ -33,6 +33,7 @@ Settings changed_settings() {
   s.scale = 3;
   s.auto_pause = false;
   s.start = shell::StartMode::WINDOW;
+  s.scaling = runtime::Scaling::WHOLE;
   return s;
 }
 
@@ -98,6 +99,7 @@ TEST(SettingsFile, EachBadLineIsSaidOnceAndOnlyItsSettingFallsBack) {
       {"scale = 9", "scale: '9' is not 1 to 8"},
       {"turbo = maybe", "turbo: 'maybe' is not on or off"},
       {"start = later", "start: 'later' is not ask, window or fullscreen"},
+      {"scaling = stretch", "scaling: 'stretch' is not auto, fill or whole"},
       {"key_fire = JUMP", "key_fire: no key is called 'JUMP'"},
       {"key_fire = ESCAPE", "key_fire: Escape cannot be bound"},
       {"key_fire = J K L", "key_fire: more than 2 keys"},

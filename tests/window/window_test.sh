@@ -159,9 +159,10 @@ case_question_yes() {
   [ "$(window_info "$window" Height)" = 576 ] || fail "drawing area height $(window_info "$window" Height)"
   [ "$(window_info "$window" 'Absolute upper-left X')" = 0 ] || fail "window not at x 0"
   [ "$(window_info "$window" 'Absolute upper-left Y')" = 0 ] || fail "window not at y 0"
-  # Neither resizable nor maximisable: the smallest and largest size are the drawing area.
-  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 800 by 576' || fail "resizable"
-  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'maximum size: 800 by 576' || fail "resizable"
+  # Resizable and maximisable, never below the drawing area's own size.
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 800 by 576' ||
+    fail "the window can be made smaller than its picture"
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'maximum size' && fail "the window cannot grow"
   game_running || fail "the game ended by itself"
   hold_key_until_end "$window" Escape
   expect_exit_code 0
@@ -395,21 +396,35 @@ case_scale() {
   up_to_five_runs scale_run || fail "the window does not show the game's picture scaled 2x"
 }
 
-# --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture at the
-# largest whole scale that fits, centred on black: 1x on 1920 x 1080, 2x on 2560 x 1440. The
-# display is the whole screen, and the screen is exactly one of the run's last pictures (see
-# present_run below), however far the grab lags the game on a busy machine.
+# --desktop-fullscreen keeps the screen's resolution and shows the 800 x 600 picture centred on
+# black: with whole factors only at the largest that fits (1x on 1920 x 1080, 2x on 2560 x
+# 1440), and by default filled where a whole factor would leave much of the screen black
+# (1440 x 1080 on 1920 x 1080). The display is the whole screen, and the screen is exactly one
+# of the run's last pictures (see present_run below), however far the grab lags the game on a
+# busy machine.
 case_desktop_fullscreen() {
-  local screen left top scale
-  while read -r screen left top scale; do
+  local screen left top scale options
+  while read -r screen left top scale options; do
+    # shellcheck disable=SC2086  # the options are words
     PRESENT_SCREEN_WHOLE=1 present_run empty_level "$screen" "$left" "$top" "$scale" \
-      --desktop-fullscreen ||
-      fail "the $screen screen does not show the picture ${scale}x, centred on black"
+      --desktop-fullscreen $options ||
+      fail "the $screen screen $options does not show the picture at $scale, centred on black"
   done <<'END'
-1920x1080 560 240 1
+1920x1080 560 240 1 --scaling whole
 2560x1440 480 120 2
+1920x1080 240 0 1440x1080
+1920x1080 240 0 1440x1080 --scaling fill
 END
   return 0
+}
+
+# A window resized (as a window manager resizes or maximises it) shows its picture filled onto
+# the new size, centred: 1200 x 900 takes the 800 x 576 picture at 1200 x 864, 18 rows down.
+case_window_resized() {
+  PRESENT_RESIZE="1200 900" present_run empty_level 1920x1080 0 18 1200x864 --windowed ||
+    fail "the resized window does not show the picture filled"
+  PRESENT_RESIZE="1600 1152" present_run empty_level 1920x1200 0 0 2 --windowed ||
+    fail "the window resized to twice its size does not show the picture 2x"
 }
 
 # ---- what reaches the screen: only the changes are sent ------------------------------------
@@ -417,9 +432,11 @@ END
 # The screen grabbed with the game stopped is exactly one of the last pictures of the run, made
 # again headless from its recording (stopped in its wait, the screen lags the last pass by one;
 # stopped elsewhere, by two). A pixel left behind by an earlier picture or overlay fails it.
-# usage: shows_a_last_picture LEFT TOP SCALE [black-around]
+# usage: shows_a_last_picture LEFT TOP SCALE [black-around]; a SCALE of WIDTHxHEIGHT is the
+# picture filled onto that rectangle, its block middles compared.
 shows_a_last_picture() {
-  local passes pass
+  local passes pass check=same
+  [[ $3 == *x* ]] && check=filled
   passes=$(sed -n 's/^# end \([0-9]*\) .*/\1/p' "$work/run.replay" | tail -n 1)
   [ -n "$passes" ] || fail "the recording has no end line"
   for pass in $((passes - 1)) $((passes - 2)) "$passes" $((passes - 3)); do
@@ -428,10 +445,10 @@ shows_a_last_picture() {
     (cd "$work/run" && env -u DISPLAY "$game" --headless --replay "$work/run.replay" \
       --frames "$pass" --screenshot "$work/pass.png" >/dev/null 2>&1)
     [ -s "$work/pass.png" ] || fail "the recording made no picture of pass $pass"
-    "$x_helper" same "$work/screen.png" "$work/pass.png" "$@" >/dev/null && return 0
+    "$x_helper" "$check" "$work/screen.png" "$work/pass.png" "$@" >/dev/null && return 0
   done
   echo "the screen is none of passes $((passes - 3)) to $passes; against pass $((passes - 3)):"
-  "$x_helper" same "$work/screen.png" "$work/pass.png" "$@"
+  "$x_helper" "$check" "$work/screen.png" "$work/pass.png" "$@"
   return 1
 }
 
@@ -471,18 +488,24 @@ present_run() {
     xdotool windowfocus --sync "$window" || fail "$*: cannot focus the display"
     tap "$PRESENT_TOGGLE"
   fi
+  if [ -n "${PRESENT_RESIZE:-}" ]; then
+    sleep 1  # past the loading: the first picture shown at the window's own size
+    # shellcheck disable=SC2086  # width and height
+    xdotool windowsize --sync "$window" $PRESENT_RESIZE || fail "$*: cannot resize the window"
+    window_size_is "$window" "${PRESENT_RESIZE/ /x}" || fail "$*: the window kept its size"
+  fi
   PLAY_S=$play_s grab_frozen_game
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
   [ -n "${WINDOW_TEST_KEEP:-}" ] && mkdir -p "$WINDOW_TEST_KEEP" &&
-    cp "$work/screen.png" "$WINDOW_TEST_KEEP/present-$level-$screen-x$scale.png"
+    cp "$work/screen.png" "$WINDOW_TEST_KEEP/present-$level-$screen-x$scale${PRESENT_RESIZE:+-resized}.png"
   shows_a_last_picture "$left" "$top" "$scale" $around
   local shown=$?
   rm -rf "$work/run"
   return $shown
 }
 
-# present_cases LEVEL: in a window at scale 1 and 2, and in desktop full screen at 2x.
+# present_cases LEVEL: in a window at scale 1 and 2, and in desktop full screen at 2x and filled.
 present_cases() {
   local screen left top scale options
   while read -r screen left top scale options; do
@@ -493,6 +516,7 @@ present_cases() {
 1024x768 0 0 1 --windowed
 1920x1200 0 0 2 --windowed --scale 2
 2560x1440 480 120 2 --desktop-fullscreen
+1920x1080 240 0 1440x1080 --desktop-fullscreen
 END
   return 0
 }
@@ -504,16 +528,21 @@ case_present_busy() { PRESENT_PLAY_S=${PRESENT_BUSY_S:-8} present_cases busy_lev
 
 # --fullscreen on a display that cannot switch to 800 x 600 (none of its modes is) shows the
 # picture as the desktop full screen does: the display is the whole screen, and the picture is
-# whole on it at the largest whole scale, centred on black; also after F11 has made it a window.
+# whole on it, filled (1280 x 960 on 1280 x 1024, where 1x would leave 40% of the height black)
+# or with whole factors only at the largest that fits, centred on black; also after F11 has
+# made it a window.
 case_fullscreen_without_mode() {
-  local screen left top scale toggle
-  while read -r screen left top scale toggle; do
+  local screen left top scale toggle options
+  while read -r screen left top scale toggle options; do
+    # shellcheck disable=SC2086  # the options are words
     PRESENT_SCREEN_WHOLE=1 PRESENT_TOGGLE=${toggle#-} present_run empty_level "$screen" "$left" \
-      "$top" "$scale" --fullscreen ||
-      fail "$toggle on $screen: the screen is not the whole picture ${scale}x, centred on black"
+      "$top" "$scale" --fullscreen $options ||
+      fail "$toggle $options on $screen: the screen is not the whole picture at $scale, centred on black"
   done <<'END'
-1280x1024 240 212 1 -
-1280x1024 240 212 1 F11
+1280x1024 0 32 1280x960 -
+1280x1024 0 32 1280x960 F11
+1280x1024 240 212 1 - --scaling whole
+1280x1024 240 212 1 F11 --scaling whole
 1600x1200 0 0 2 -
 END
   return 0
@@ -1111,6 +1140,28 @@ case_menu_mouse() {
   xdotool mousemove --window "$window" "$x" "$y"
   sleep 0.3
   keep_shot menu-mouse-over-quit
+  game_running || fail "the game ended before the click"
+  xdotool click 1
+  expect_exit_code 0
+}
+
+# The pointer over a filled picture is read in the picture's own pixels: on 1920 x 1080 the
+# picture is 1.8 times larger from x = 240, and the Quit row's middle (the eighth row, after the
+# kept runs' two: y = 291 in the picture) is at y = 523 of the screen (at 1x from y = 240, that
+# is the Controls row).
+case_menu_mouse_filled() {
+  prepare_run_folder
+  start_x 1920x1080
+  start_game --desktop-fullscreen
+  local window
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the display"
+  sleep 0.5
+  taps p
+  sleep 0.3
+  xdotool mousemove --window "$window" $((240 + 400 * 18 / 10)) $(((96 + 7 * 26 + 13) * 18 / 10))
+  sleep 0.3
+  keep_shot menu-mouse-over-quit-filled
   game_running || fail "the game ended before the click"
   xdotool click 1
   expect_exit_code 0

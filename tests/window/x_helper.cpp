@@ -25,6 +25,7 @@ int usage() {
                "usage: x_helper close WINDOW | unfocus | watch WINDOW OUT.png |\n"
                "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
                "       same SCREEN.png GAME.png X Y SCALE [black-around] |\n"
+               "       filled SCREEN.png GAME.png X Y WxH [black-around] |\n"
                "       grab OUT.png | white SCREEN.png X Y W H [RRGGBB]\n");
   return 2;
 }
@@ -157,17 +158,18 @@ int compare(const std::string& screen_path, const std::string& game_path, int le
   }
   const long lit =
       black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
-  std::printf("%ld of %ld coloured pixels are the same on the screen; %ld blocks of %dx%d "
-              "mixed; %ld pixels lit around the picture\n",
-              same, coloured, mixed_blocks, scale, scale, lit);
+  std::printf(
+      "%ld of %ld coloured pixels are the same on the screen; %ld blocks of %dx%d "
+      "mixed; %ld pixels lit around the picture\n",
+      same, coloured, mixed_blocks, scale, scale, lit);
   return coloured > 0 && same * 10 >= coloured * 9 && mixed_blocks == 0 && lit == 0 ? 0 : 1;
 }
 
 // The game's picture shown scale times larger at (x, y) of the screen, exactly: every block of
 // the screen is its game pixel's colour (and with black_around, nothing around the picture is
 // lit). One pixel left behind by an earlier picture fails it.
-int same(const std::string& screen_path, const std::string& game_path, int left, int top,
-         int scale, bool black_around) {
+int same(const std::string& screen_path, const std::string& game_path, int left, int top, int scale,
+         bool black_around) {
   runtime::Picture screen, game;
   if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game)) {
     std::fprintf(stderr, "same: cannot read the pictures\n");
@@ -189,6 +191,69 @@ int same(const std::string& screen_path, const std::string& game_path, int left,
       black_around ? lit_outside(screen, left, top, game.width * scale, game.height * scale) : 0;
   std::printf("%ld screen pixels differ from the picture; %ld lit around it\n", different, lit);
   return different == 0 && lit == 0 ? 0 : 1;
+}
+
+// The screen pixel at the middle of game pixel i's block, of `src` game pixels shown on `dst`
+// screen pixels, and the game pixels [first, last] it covers (two where it is a blended edge).
+int block_middle(int i, int src, int dst, int& first, int& last) {
+  const int middle = static_cast<int>((int64_t{2 * i + 1} * dst) / (2 * src));
+  first = static_cast<int>(int64_t{middle} * src / dst);
+  last = static_cast<int>((int64_t{middle + 1} * src - 1) / dst);
+  return middle;
+}
+
+// True when every channel of `shown` lies between those of the game pixels it covers.
+bool between(uint32_t shown, const runtime::Picture& game, int x0, int x1, int y0, int y1) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const auto channel = [shift](uint32_t p) { return (p >> shift) & 0xFFu; };
+    const uint32_t a = channel(game.at(x0, y0)), b = channel(game.at(x1, y0));
+    const uint32_t c = channel(game.at(x0, y1)), d = channel(game.at(x1, y1));
+    const uint32_t v = channel(shown);
+    if (v < std::min({a, b, c, d}) || v > std::max({a, b, c, d})) return false;
+  }
+  return true;
+}
+
+// The game's picture filled onto the width x height rectangle at (left, top) of the screen at a
+// fractional scale, sampled at the middle of every game pixel's block: where that screen pixel
+// lies wholly inside its game pixel it must be that pixel exactly, and where it straddles an
+// edge, a blend of the pixels it covers. With black_around, nothing outside it is lit.
+int filled(const std::string& screen_path, const std::string& game_path, int left, int top,
+           const std::string& size, bool black_around) {
+  runtime::Picture screen, game;
+  int width = 0, height = 0;
+  if (!runtime::read_png(screen_path, screen) || !runtime::read_png(game_path, game) ||
+      std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "filled: cannot read the pictures or the size\n");
+    return 2;
+  }
+  if (left < 0 || top < 0 || width < game.width || height < game.height ||
+      left + width > screen.width || top + height > screen.height) {
+    std::fprintf(stderr, "filled: the rectangle does not fit the screen\n");
+    return 2;
+  }
+  long exact = 0, different = 0;
+  for (int y = 0; y < game.height; ++y) {
+    int y0 = 0, y1 = 0;
+    const int sy = top + block_middle(y, game.height, height, y0, y1);
+    for (int x = 0; x < game.width; ++x) {
+      int x0 = 0, x1 = 0;
+      const int sx = left + block_middle(x, game.width, width, x0, x1);
+      const uint32_t shown = screen.at(sx, sy) & RGB_MASK;
+      if (x0 == x1 && y0 == y1) {
+        ++exact;
+        if (shown != (game.at(x, y) & RGB_MASK)) ++different;
+      } else if (!between(shown, game, x0, x1, y0, y1)) {
+        ++different;
+      }
+    }
+  }
+  const long lit = black_around ? lit_outside(screen, left, top, width, height) : 0;
+  std::printf(
+      "%ld of %ld block middles differ from the picture (%ld inside their block); "
+      "%ld pixels lit around it\n",
+      different, long{game.width} * game.height, exact, lit);
+  return different == 0 && exact > 0 && lit == 0 ? 0 : 1;
 }
 
 // The screen as it is now: what the player sees, overlays included.
@@ -229,6 +294,11 @@ int main(int argc, char** argv) {
     const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
     return same(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                 black_around);
+  }
+  if (command == "filled") {
+    if (argc < 7 || argc > 8) return usage();
+    const bool black_around = argc == 8 && std::string(argv[7]) == "black-around";
+    return filled(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6], black_around);
   }
   if (command == "white") {
     if (argc != 7 && argc != 8) return usage();
