@@ -1146,20 +1146,20 @@ case_menu_mouse() {
 }
 
 # The pointer over a filled picture is read in the picture's own pixels: on 1920 x 1080 the
-# picture is 1.8 times larger from x = 240, and the Quit row's middle (the eighth row, after the
-# kept runs' two: y = 291 in the picture) is at y = 523 of the screen (at 1x from y = 240, that
-# is the Controls row).
+# picture is 1.8 times larger from x = 240, and the Quit row's middle (y = 239 in the picture,
+# the sixth row: no kept runs offered without the player's files) is at y = 430 of the screen (at
+# 1x from y = 240, that is the Sound row).
 case_menu_mouse_filled() {
   prepare_run_folder
   start_x 1920x1080
-  start_game --desktop-fullscreen
+  start_game --desktop-fullscreen --no-user-files
   local window
   window=$(await_window "$CAPTION") || exit 1
   xdotool windowfocus --sync "$window" || fail "cannot focus the display"
   sleep 0.5
   taps p
   sleep 0.3
-  xdotool mousemove --window "$window" $((240 + 400 * 18 / 10)) $(((96 + 7 * 26 + 13) * 18 / 10))
+  xdotool mousemove --window "$window" $((240 + 400 * 18 / 10)) $(((96 + 5 * 26 + 13) * 18 / 10))
   sleep 0.3
   keep_shot menu-mouse-over-quit-filled
   game_running || fail "the game ended before the click"
