@@ -218,6 +218,9 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
       return SessionStep::QUIT;
     case MenuOutcome::WATCH:
       return watch_picked(rt);
+    case MenuOutcome::PRACTICE:
+      set_paused(false, rt);
+      return SessionStep::PRACTICE;
     case MenuOutcome::FULL_SCREEN:
       rt.toggle_fullscreen();
       redraw = true;
@@ -344,7 +347,9 @@ void PlaySession::offer_kept_runs() {
     std::snprintf(rows[static_cast<size_t>(i)].data(), runtime::MENU_TEXT_CHARS, "%-7s %s", day,
                   words.data());
   }
-  menu_.offer_kept_runs(kept_runs_->best(level_hash_).has_value(), rows.data(), count);
+  const std::optional<KeptRun> best = kept_runs_->best(level_hash_);
+  menu_.offer_kept_runs(best.has_value(), rows.data(), count);
+  menu_.offer_practice(best ? furthest_column(best->columns) : 0);
 }
 
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {
