@@ -202,7 +202,8 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
 // scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
 // A replay watched is followed pass for pass (`follower`): the session takes the watcher's keys,
 // the rules the recording's, and a pause leaves the recording's keys where they are; T takes it
-// over. `progress` holds what was followed before the loop (practice).
+// over, as it does a kept run the menu picked to watch. The menu's Practice takes the best kept
+// run over. `progress` holds what was followed before the loop (practice).
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
                         HarnessFiles& files, shell::RunRecording& recording, uint32_t seed,

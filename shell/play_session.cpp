@@ -208,19 +208,18 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
   switch (outcome) {
     case MenuOutcome::RESUME:
     case MenuOutcome::PLAY_AGAIN:
+    case MenuOutcome::PRACTICE:
       set_paused(false, rt);
       // The key that picked it (Space, the pad's A or B) is not a press for the rules: it
       // counts only once it has been let go.
       swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
       if (outcome == MenuOutcome::PLAY_AGAIN) return SessionStep::NEW_RUN;
+      if (outcome == MenuOutcome::PRACTICE) return SessionStep::PRACTICE;
       break;  // the step goes on to its pass
     case MenuOutcome::QUIT:
       return SessionStep::QUIT;
     case MenuOutcome::WATCH:
       return watch_picked(rt);
-    case MenuOutcome::PRACTICE:
-      set_paused(false, rt);
-      return SessionStep::PRACTICE;
     case MenuOutcome::FULL_SCREEN:
       rt.toggle_fullscreen();
       redraw = true;
