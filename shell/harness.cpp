@@ -271,8 +271,8 @@ int parse_command_line(int argc, char** argv, Options& options) {
       "(~/.local/share/torvane/ when unset); when the ship is lost the game says how far the "
       "run went and the best, and the menu's Watch best run and Recent runs show them again. "
       "Once the ship is lost, R rewinds ten seconds and the player plays on from there; T takes "
-      "a watched replay over; --practice plays on from where a recording reached a column. See "
-      "torvane(6).");
+      "a watched replay over; the menu's Practice and --practice play on from where the best "
+      "(or a recording) reached a column. See torvane(6).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -113,6 +113,10 @@ int64_t distance_loop(int64_t columns) {
   return columns <= 0 ? 1 : (columns - 1) / world::MAP_COLUMNS + 1;
 }
 
+int32_t furthest_column(int64_t columns) {
+  return distance_loop(columns) > 1 ? world::MAP_COLUMNS : distance_column(columns);
+}
+
 int64_t columns_scrolled(const world::Game& game) {
   return game.next_column_at / COLUMN_PIXELS - 1;
 }

@@ -33,6 +33,9 @@ struct RunDistance {
 // first time through the map).
 int32_t distance_column(int64_t columns);
 int64_t distance_loop(int64_t columns);
+// The furthest column of the map a distance reached on its first time through: all of them once
+// it went round.
+int32_t furthest_column(int64_t columns);
 
 // The distance a game has scrolled so far (the scroll stops once the ship is lost).
 int64_t columns_scrolled(const world::Game& game);

@@ -123,6 +123,36 @@ struct RunKeeper {
   }
 };
 
+// The replay of the best run kept on the level, or nothing.
+std::string best_kept_replay(const shell::KeptRuns* kept, uint64_t level_hash) {
+  if (kept == nullptr) return {};
+  const auto best = kept->best(level_hash);
+  return best ? best->replay_path : std::string{};
+}
+
+// The menu's Practice: the best kept run on the level (`file`) and the first pass after which it
+// reached `column`. False with `error` when there is none or it never reaches the column.
+bool best_reaching_column(const RunKeeper& keeper, int column, std::string& file,
+                          shell::Replay& run, uint64_t& pass, std::string& error) {
+  file = best_kept_replay(keeper.store, keeper.level_hash);
+  if (file.empty()) {
+    error = "practice: no best run kept on this level";
+    return false;
+  }
+  std::vector<shell::Replay> runs;
+  if (!shell::load_replay_runs(file, runs, error)) return false;
+  int furthest = 0;
+  const auto reached =
+      shell::pass_reaching_column(runs.front(), world::LEVEL_PATH, column, furthest);
+  if (!reached) {
+    error = file + ": the run never reaches column " + std::to_string(column);
+    return false;
+  }
+  run = std::move(runs.front());
+  pass = *reached;
+  return true;
+}
+
 // The passes completed when the ship was first found lost in the run being played.
 void note_loss(Progress& progress, const world::Game& game) {
   if (progress.lost_at == 0 && shell::ship_lost(game)) progress.lost_at = progress.completed;
@@ -172,7 +202,8 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
 // scripted keys in, replay and trace out. A paused iteration runs no pass and records nothing.
 // A replay watched is followed pass for pass (`follower`): the session takes the watcher's keys,
 // the rules the recording's, and a pause leaves the recording's keys where they are; T takes it
-// over. `progress` holds what was followed before the loop (practice).
+// over, as it does a kept run the menu picked to watch. The menu's Practice takes the best kept
+// run over. `progress` holds what was followed before the loop (practice).
 Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const Options& options,
                         shell::PlaySession& session, shell::InputScript* script,
                         HarnessFiles& files, shell::RunRecording& recording, uint32_t seed,
@@ -214,6 +245,46 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     progress.completed = progress.lost_at = 0;
     recording.begin_run(progress.run, seed);
   };
+  // A new run of the recording taken over from `run` at `pass`: its seed, the window's display
+  // mode, its keys followed headless to the pass, then the player drives. Never a best.
+  const auto take_over_at = [&](const shell::Replay& run, uint64_t pass, const std::string& from) {
+    seed = run.header.seed;
+    shell::begin_new_run(game, rt, seed);
+    game.display_mode = display_mode;
+    ++progress.run;
+    progress.completed = progress.lost_at = 0;
+    recording.begin_run(progress.run, seed);
+    progress.completed = shell::follow_headless(game, rt, run, pass, recording);
+    note_loss(progress, game);
+    recording.taken_over(progress.completed, from);
+    session.run_started(rt);
+    session.set_run_may_be_best(false);
+  };
+  // T during a watch from the menu: the watched run taken over at the pass shown.
+  const auto take_chosen_over = [&] {
+    const shell::Replay run = chosen->current_run();
+    const uint64_t pass = progress.completed;
+    chosen->stopped();
+    chosen.reset();
+    session.set_watching(false);
+    if (!script) rt.use_real_keyboard();
+    take_over_at(run, pass, session.watch_path());
+  };
+  // Practice picked in the menu: the run being played ends (and is kept), the best is taken over
+  // where the stretch begins.
+  const auto practise = [&](int column) {
+    std::string file;
+    std::string error;
+    shell::Replay best;
+    uint64_t pass = 0;
+    if (!best_reaching_column(keeper, column, file, best, pass, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return;
+    }
+    keeper.keep(recording, progress, game);
+    recording.finish(progress.completed, game);
+    take_over_at(best, pass, file);
+  };
   const auto watch_chosen = [&] {
     std::vector<shell::Replay> runs;
     std::string error;
@@ -244,6 +315,10 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         session.run_started(rt);
         session.set_run_may_be_best(false);  // a kept run's loss: its best is the one kept
         progress.completed = 0;
+        continue;
+      }
+      if (take_over_key.pressed(rt.real_keys()) && !session.paused() && progress.completed > 0) {
+        take_chosen_over();
         continue;
       }
       rt.set_watched_keys(chosen->keys());
@@ -287,6 +362,10 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     }
     if (step == shell::SessionStep::WATCH) {
       watch_chosen();
+      continue;
+    }
+    if (step == shell::SessionStep::PRACTICE) {
+      practise(session.practice_column());
       continue;
     }
     if (step == shell::SessionStep::PAUSED) {
@@ -373,13 +452,6 @@ bool write_exit_files(const world::Game& game, const runtime::Runtime& rt, const
     written = false;
   }
   return written;
-}
-
-// The replay of the best run kept on the level, or nothing.
-std::string best_kept_replay(const shell::KeptRuns* kept, uint64_t level_hash) {
-  if (kept == nullptr) return {};
-  const auto best = kept->best(level_hash);
-  return best ? best->replay_path : std::string{};
 }
 
 // The first run of the recording --practice takes over (`file`: the one it names, or the best

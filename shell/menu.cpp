@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "shell/key_names.h"
+#include "shell/take_over.h"
 
 namespace shell {
 
@@ -15,8 +16,9 @@ namespace {
 
 using runtime::KeySet;
 
-constexpr std::string_view TOP_ROWS[] = {"RESUME",  "PLAY AGAIN",     "CONTROLS",    "SOUND",
-                                         "DISPLAY", "WATCH BEST RUN", "RECENT RUNS", "QUIT"};
+constexpr std::string_view TOP_ROWS[] = {"RESUME",      "PLAY AGAIN", "CONTROLS",
+                                         "SOUND",       "DISPLAY",    "WATCH BEST RUN",
+                                         "RECENT RUNS", "PRACTICE",   "QUIT"};
 enum TopRow {
   RESUME_ROW,
   PLAY_AGAIN_ROW,
@@ -25,10 +27,11 @@ enum TopRow {
   DISPLAY_ROW,
   WATCH_BEST_ROW,
   RECENT_RUNS_ROW,
+  PRACTICE_ROW,
   QUIT_ROW
 };
 constexpr int TOP_COUNT = 6;  // without the kept runs' rows
-constexpr int KEPT_ROWS = 2;  // Watch best run, Recent runs
+constexpr int KEPT_ROWS = 2;  // Watch best run, Recent runs (Practice besides once a best is kept)
 
 constexpr int TURBO_ROW = ACTION_COUNT;
 constexpr int RESET_ROW = ACTION_COUNT + 1;
@@ -42,7 +45,8 @@ constexpr int COLUMNS = 3;  // two keys and a pad button
 constexpr int START_MODES = 3;
 constexpr int SCALINGS = 3;
 
-constexpr std::string_view TITLES[] = {"PAUSED", "CONTROLS", "SOUND", "DISPLAY", "RECENT RUNS"};
+constexpr std::string_view TITLES[] = {"PAUSED",  "CONTROLS",    "SOUND",
+                                       "DISPLAY", "RECENT RUNS", "PRACTICE"};
 constexpr std::string_view KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: BACK";
 constexpr std::string_view TOP_KEYS_HELP = "ARROWS: CHOOSE \u00b7 ENTER: PICK \u00b7 ESC: QUIT";
 // In a browser tab Escape ends the run (the page offers another); on a touch screen a tap picks.
@@ -106,6 +110,16 @@ void Menu::offer_kept_runs(bool best_kept, const runtime::MenuText* rows, int co
   std::copy_n(rows, recent_count_, recent_rows_.begin());
 }
 
+void Menu::offer_practice(int furthest_column) {
+  practice_furthest_ = std::max(furthest_column, 0);
+}
+
+// The stretches the best run reached: one begins at column 1 and every PRACTICE_STRETCH_COLUMNS
+// after it.
+int Menu::practice_stretches() const {
+  return practice_furthest_ <= 0 ? 0 : (practice_furthest_ - 1) / PRACTICE_STRETCH_COLUMNS + 1;
+}
+
 void Menu::go_to(MenuPage page) {
   page_ = page;
   selected_ = 0;
@@ -117,9 +131,12 @@ void Menu::go_to(MenuPage page) {
 int Menu::rows() const {
   switch (page_) {
     case MenuPage::TOP:  // the window's display rows are the browser's own in a page
-      return TOP_COUNT + (offers_kept_ ? KEPT_ROWS : 0) - (place_ == MenuPlace::WINDOW ? 0 : 1);
+      return TOP_COUNT + (offers_kept_ ? KEPT_ROWS : 0) + (offers_practice() ? 1 : 0) -
+             (place_ == MenuPlace::WINDOW ? 0 : 1);
     case MenuPage::RECENT:
       return recent_count_ + 1;
+    case MenuPage::PRACTICE:
+      return practice_stretches() + 1;
     case MenuPage::CONTROLS:
       return CONTROLS_COUNT;
     case MenuPage::SOUND:
@@ -129,7 +146,6 @@ int Menu::rows() const {
   }
   return 0;
 }
-
 
 void Menu::say(std::string_view text) {
   const size_t n = std::min(text.size(), note_.size() - 1);
@@ -149,10 +165,11 @@ MenuOutcome Menu::step(const MenuKeys& keys, Settings& settings, bool& changed) 
     }
     const MenuPage from = page_;
     go_to(MenuPage::TOP);
-    selected_ = from == MenuPage::CONTROLS ? CONTROLS_ROW
-                : from == MenuPage::SOUND  ? SOUND_ROW
-                : from == MenuPage::RECENT ? RECENT_RUNS_ROW
-                                           : DISPLAY_ROW;
+    selected_ = from == MenuPage::CONTROLS   ? CONTROLS_ROW
+                : from == MenuPage::SOUND    ? SOUND_ROW
+                : from == MenuPage::RECENT   ? RECENT_RUNS_ROW
+                : from == MenuPage::PRACTICE ? top_index(PRACTICE_ROW)
+                                             : DISPLAY_ROW;
     return MenuOutcome::STAY;
   }
   if (keys.up || keys.down) {
@@ -177,7 +194,12 @@ MenuOutcome Menu::point(int row, bool clicked, Settings& settings, bool& changed
 int Menu::top_row(int index) const {
   if (place_ != MenuPlace::WINDOW && index >= DISPLAY_ROW) ++index;
   if (!offers_kept_ && index >= WATCH_BEST_ROW) return QUIT_ROW;
+  if (!offers_practice() && index >= PRACTICE_ROW) return QUIT_ROW;
   return index;
+}
+
+int Menu::top_index(int row) const {
+  return place_ != MenuPlace::WINDOW && row > DISPLAY_ROW ? row - 1 : row;
 }
 
 MenuOutcome Menu::pick(Settings& settings, bool& changed) {
@@ -209,6 +231,9 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
           go_to(MenuPage::RECENT);
           if (recent_count_ == 0) say("NO RUNS KEPT YET");
           break;
+        case PRACTICE_ROW:
+          go_to(MenuPage::PRACTICE);
+          break;
         case QUIT_ROW:
           return MenuOutcome::QUIT;
       }
@@ -221,6 +246,14 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
       }
       watch_choice_ = selected_;
       return MenuOutcome::WATCH;
+    case MenuPage::PRACTICE:
+      if (last_row) {
+        go_to(MenuPage::TOP);
+        selected_ = top_index(PRACTICE_ROW);
+        return MenuOutcome::STAY;
+      }
+      practice_column_ = 1 + selected_ * PRACTICE_STRETCH_COLUMNS;
+      return MenuOutcome::PRACTICE;
     case MenuPage::CONTROLS:
       if (last_row) {
         go_to(MenuPage::TOP);
@@ -271,6 +304,7 @@ void Menu::adjust(int direction, Settings& settings, bool& changed) {
   switch (page_) {
     case MenuPage::TOP:
     case MenuPage::RECENT:
+    case MenuPage::PRACTICE:
       return;
     case MenuPage::CONTROLS:
       if (selected_ < ACTION_COUNT) column_ = std::clamp(column_ + direction, 0, COLUMNS - 1);
@@ -378,6 +412,11 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
     case MenuPage::RECENT:
       for (int row = 0; row < recent_count_; ++row) put(row, "%s", recent_rows_[row].data());
       put(recent_count_, "BACK");
+      break;
+    case MenuPage::PRACTICE:
+      for (int row = 0; row < practice_stretches(); ++row)
+        put(row, "COLUMN %d", 1 + row * PRACTICE_STRETCH_COLUMNS);
+      put(practice_stretches(), "BACK");
       break;
     case MenuPage::CONTROLS:
       for (int row = 0; row < ACTION_COUNT; ++row) {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 // The menu the pause opens: Resume, Play again, Controls, Sound, Display, (where runs are kept)
-// Watch best run and Recent runs, Quit, and the pages
+// Watch best run, Recent runs and (once a best is kept) Practice, Quit, and the pages
 // behind them. It is worked with the menu's own keys (the arrows or W/S, Enter or Space,
 // Escape; the pad's D-pad, A or Start, B or Back) and the pointer; it changes the player's
 // settings and says what the session does next. Its texts live in fixed buffers of its own.
@@ -17,7 +17,7 @@
 
 namespace shell {
 
-enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY, RECENT };
+enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY, RECENT, PRACTICE };
 
 // Where the menu is worked, for the words of its help line and the rows it shows: in the game's
 // own window, in a browser tab (Escape ends the run; the window's display rows are the
@@ -25,7 +25,7 @@ enum class MenuPage : uint8_t { TOP, CONTROLS, SOUND, DISPLAY, RECENT };
 enum class MenuPlace : uint8_t { WINDOW, PAGE, TOUCH };
 
 // What the session does after a step of the menu.
-enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN, WATCH };
+enum class MenuOutcome : uint8_t { STAY, RESUME, PLAY_AGAIN, QUIT, FULL_SCREEN, WATCH, PRACTICE };
 
 // The kept runs the Recent runs page lists: the most that fit with its Back row.
 constexpr int RECENT_ROWS = runtime::MENU_ROWS - 1;
@@ -61,6 +61,12 @@ class Menu {
   void offer_kept_runs(bool best_kept, const runtime::MenuText* rows, int count);
   // After WATCH: -1 for the best run, else the index of the recent run picked.
   int watch_choice() const { return watch_choice_; }
+  // Offers Practice (after offer_kept_runs): the stretches of the level, every
+  // PRACTICE_STRETCH_COLUMNS columns, up to the furthest column of the map the best run reached
+  // on its first time through (0: no best, no Practice row).
+  void offer_practice(int furthest_column);
+  // After PRACTICE: the column where the stretch picked begins.
+  int practice_column() const { return practice_column_; }
 
   MenuPage page() const { return page_; }
   int selected() const { return selected_; }
@@ -69,6 +75,9 @@ class Menu {
  private:
   int rows() const;
   int top_row(int index) const;  // the row of the top page as TOP_ROWS counts it
+  int top_index(int row) const;  // the index of a row of the top page (it is shown)
+  int practice_stretches() const;
+  bool offers_practice() const { return offers_kept_ && practice_furthest_ > 0; }
   void go_to(MenuPage page);
   MenuOutcome pick(Settings& settings, bool& changed);
   void adjust(int direction, Settings& settings, bool& changed);
@@ -86,6 +95,8 @@ class Menu {
   std::array<runtime::MenuText, RECENT_ROWS> recent_rows_{};
   int recent_count_ = 0;
   int watch_choice_ = -1;
+  int practice_furthest_ = 0;
+  int practice_column_ = 0;
 };
 
 }  // namespace shell

@@ -208,11 +208,13 @@ SessionStep PlaySession::step_menu(const StepKeys& keys, runtime::Runtime& rt, b
   switch (outcome) {
     case MenuOutcome::RESUME:
     case MenuOutcome::PLAY_AGAIN:
+    case MenuOutcome::PRACTICE:
       set_paused(false, rt);
       // The key that picked it (Space, the pad's A or B) is not a press for the rules: it
       // counts only once it has been let go.
       swallowed_ = settings_.bindings.rules_keys(keys.player_pressed) & ~session_key_mask();
       if (outcome == MenuOutcome::PLAY_AGAIN) return SessionStep::NEW_RUN;
+      if (outcome == MenuOutcome::PRACTICE) return SessionStep::PRACTICE;
       break;  // the step goes on to its pass
     case MenuOutcome::QUIT:
       return SessionStep::QUIT;
@@ -345,7 +347,9 @@ void PlaySession::offer_kept_runs() {
     std::snprintf(rows[static_cast<size_t>(i)].data(), runtime::MENU_TEXT_CHARS, "%-7s %s", day,
                   words.data());
   }
-  menu_.offer_kept_runs(kept_runs_->best(level_hash_).has_value(), rows.data(), count);
+  const std::optional<KeptRun> best = kept_runs_->best(level_hash_);
+  menu_.offer_kept_runs(best.has_value(), rows.data(), count);
+  menu_.offer_practice(best ? furthest_column(best->columns) : 0);
 }
 
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {

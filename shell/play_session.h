@@ -30,11 +30,12 @@ namespace shell {
 
 // What the loop does after a step.
 enum class SessionStep {
-  PASS,     // run one pass of the rules
-  PAUSED,   // run none: the game is paused (the step has already waited a little)
-  NEW_RUN,  // begin a new run (begin_new_run), then step again
-  QUIT,     // end the game (close request or Escape while paused)
-  WATCH,    // end the run and watch the kept run watch_path() names, then play again
+  PASS,      // run one pass of the rules
+  PAUSED,    // run none: the game is paused (the step has already waited a little)
+  NEW_RUN,   // begin a new run (begin_new_run), then step again
+  QUIT,      // end the game (close request or Escape while paused)
+  WATCH,     // end the run and watch the kept run watch_path() names, then play again
+  PRACTICE,  // end the run and take the best kept run over where practice_column() is reached
 };
 
 constexpr int VOLUME_STEP = 10;  // - and + move the sound level by a tenth
@@ -126,6 +127,8 @@ class PlaySession {
   void set_run_may_be_best(bool may_be_best) { may_be_best_ = may_be_best; }
   // The kept replay a WATCH step picked.
   const std::string& watch_path() const { return watch_path_; }
+  // The column where the stretch a PRACTICE step picked begins.
+  int practice_column() const { return menu_.practice_column(); }
   // While a kept run picked in the menu is watched: its keys are the rules', and the menu is
   // shut (P pauses, Escape ends the watch); false again when play comes back.
   void set_watching(bool watching) { menu_on_ = menu_offered_ && !watching; }

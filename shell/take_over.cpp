@@ -98,6 +98,9 @@ uint64_t follow_recorded(
     world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run, uint64_t to_pass,
     const std::function<void(uint64_t, const runtime::KeySet&, const world::Game&)>& recorded) {
   const uint64_t last = std::min(to_pass, run.last_pass());
+  // The run's own keys, not the player's last ones through the bindings: the session binds them
+  // again at its next step.
+  rt.clear_bound_keys();
   rt.set_following(true);
   const uint64_t completed = follow_passes(
       game, rt, run,

@@ -175,4 +175,21 @@ TEST(TakeOver, ARewindFromALossPlaysOnAndVerifies) {
   EXPECT_TRUE(taken_over(e2e::read_file(early.dir + "/run.replay")).empty());
 }
 
+// A rewind follows the lost run's own keys, not the ones the player holds when pressing R: the
+// rewound run's checks up to the pass rewound to are the lost run's.
+TEST(TakeOver, ARewindFollowsTheLostRunsOwnKeys) {
+  const auto run = run_game({.args = {"--seed", "5", "--frames", "3900", "--record", "run.replay"},
+                             .input_script = "1\n3790 S\n3800 S R\n3801\n",
+                             .trace = false});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string replay = e2e::read_file(run.dir + "/run.replay");
+  const size_t second = replay.find("# run 2 ");
+  ASSERT_NE(second, std::string::npos) << replay;
+  const std::vector<std::pair<uint64_t, std::string>> expected = {{3199, "run 1"}};
+  EXPECT_EQ(taken_over(replay), expected);
+  const std::vector<std::string> lost = checks_up_to(replay.substr(0, second), 3199);
+  EXPECT_FALSE(lost.empty());
+  EXPECT_EQ(checks_up_to(replay.substr(second), 3199), lost);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/frame_loop.h"
 #include "shell/kept_runs.h"
 #include "shell/play_session.h"
+#include "shell/take_over.h"
 
 namespace {
 
@@ -405,10 +406,12 @@ TEST_F(KeptRunsMenuTest, RecentRunsAndTheBestAreOfferedAndPickedToWatch) {
     return first;
   };
   tap(runtime::SCAN_UP);  // from Resume up to Quit, the last row
-  EXPECT_EQ(shown().menu_row_count, 8);
+  EXPECT_EQ(shown().menu_row_count, 9);
   EXPECT_EQ(row(5), "WATCH BEST RUN");
   EXPECT_EQ(row(6), "RECENT RUNS");
-  EXPECT_EQ(row(7), "QUIT");
+  EXPECT_EQ(row(7), "PRACTICE");
+  EXPECT_EQ(row(8), "QUIT");
+  tap(runtime::SCAN_UP);
   tap(runtime::SCAN_UP);
   EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
   EXPECT_EQ(shown().title, "RECENT RUNS");
@@ -447,6 +450,72 @@ TEST_F(KeptRunsMenuTest, NothingKeptYetIsSaidAndNothingWatched) {
   EXPECT_EQ(shown().title, "RECENT RUNS");
   EXPECT_EQ(shown().menu_row_count, 1);  // Back alone
   EXPECT_EQ(note(), "NO RUNS KEPT YET");
+}
+
+// Practice lists the stretches of the level (every 64 columns) that the best run reached on its
+// first time through the map, all of them once it went round; picking one asks the loop to take
+// the best over where it begins, Back goes up to the Practice row.
+TEST_F(KeptRunsMenuTest, PracticeListsTheStretchesTheBestReached) {
+  constexpr uint64_t LEVEL = 7;
+  const std::string replay = "# torvane replay 1\n# level 0000000000000007\n# end 0 x\n";
+  struct Case {
+    int64_t best_columns;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {1, {"COLUMN 1"}},
+      {64, {"COLUMN 1"}},
+      {65, {"COLUMN 1", "COLUMN 65"}},
+      {190, {"COLUMN 1", "COLUMN 65", "COLUMN 129"}},
+      {512 + 11,
+       {"COLUMN 1", "COLUMN 65", "COLUMN 129", "COLUMN 193", "COLUMN 257", "COLUMN 321",
+        "COLUMN 385", "COLUMN 449"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.best_columns);
+    runtime_test::TempDir data;
+    shell::KeptRuns store(data.file("data"), errors);
+    store.keep_run_at(LEVEL, replay, c.best_columns, 600, false, 1797033600);
+    shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = LEVEL}};
+    const auto tap = [&](int code) {
+      rt.set_scripted_keys(keys({code}));
+      const SessionStep first = offered.step(*game, rt);
+      rt.set_scripted_keys(keys({}));
+      if (first == SessionStep::PAUSED) offered.step(*game, rt);
+      return first;
+    };
+    tap(runtime::SCAN_P);
+    tap(runtime::SCAN_UP);
+    tap(runtime::SCAN_UP);  // from Resume up past Quit to Practice
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+    EXPECT_EQ(shown().title, "PRACTICE");
+    const int count = static_cast<int>(c.rows.size());
+    ASSERT_EQ(shown().menu_row_count, count + 1);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(row(i), c.rows[static_cast<size_t>(i)]);
+    EXPECT_EQ(row(count), "BACK");
+    tap(runtime::SCAN_UP);  // Back
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+    EXPECT_EQ(shown().title, "PAUSED");
+    EXPECT_EQ(row(offered.menu().selected()), "PRACTICE");
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+    tap(runtime::SCAN_UP);
+    tap(runtime::SCAN_UP);  // the last stretch
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PRACTICE);
+    EXPECT_EQ(offered.practice_column(), 1 + (count - 1) * shell::PRACTICE_STRETCH_COLUMNS);
+    EXPECT_FALSE(offered.paused());
+  }
+}
+
+// A best that never reached the map's first column has nothing to practise: no Practice row.
+TEST_F(KeptRunsMenuTest, NoPracticeBeforeTheBestReachesAColumn) {
+  shell::KeptRuns store(dir.file("data"), errors);
+  store.keep_run_at(7, "# torvane replay 1\n# level 0000000000000007\n# end 0 x\n", 0, 30, false,
+                    1797033600);
+  shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = 7}};
+  rt.set_scripted_keys(keys({runtime::SCAN_P}));
+  offered.step(*game, rt);
+  EXPECT_EQ(shown().menu_row_count, 8);
+  EXPECT_EQ(row(7), "QUIT");
 }
 
 // Without kept runs (the page, --no-user-files) the top page is as it always was.

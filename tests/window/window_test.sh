@@ -1052,6 +1052,107 @@ case_menu_watch() {
     fail "verify: $verified"
 }
 
+# keep_pilot_as_best: the real level's long pilot run (20000 passes, past column 257) kept as
+# the level's best; its file in best_file.
+keep_pilot_as_best() {
+  local pilot hash
+  pilot="$(dirname "$0")/../replays/real_level/pilot_20000.replay"
+  hash=$(sed -n 's/^# level //p' "$pilot")
+  mkdir -p "$XDG_DATA_HOME/torvane/best"
+  best_file="$XDG_DATA_HOME/torvane/best/$hash.replay"
+  { cat "$pilot"; echo "# kept distance 300 passes 20000 date 1797033600 taken-over 0"; } \
+    >"$best_file"
+  cp "$best_file" "$work/best.replay"
+}
+
+# checks_up_to PASS FILE: the check lines of FILE up to PASS.
+checks_up_to() { awk -v p="$1" '$1 == "#" && $2 == "check" && $3 <= p' "$2"; }
+
+# From the menu: Practice lists the stretches the best reached; COLUMN 65 ends the run being
+# played and takes the best over where it first reached that column, in the same window; the
+# ship flies on from there under the player's keys. The recording holds both runs and verifies,
+# with the best's checks up to the pass taken over; the practised run is kept, marked taken
+# over, and the best stays the one it was.
+case_menu_practice() {
+  prepare_run_folder
+  keep_pilot_as_best
+  start_x
+  start_game --windowed --seed 9 --trace "$work/trace.jsonl" --record "$work/run.replay"
+  local window pass
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game did not start"
+  tap p
+  sleep 0.3
+  taps Up Up Return  # from Resume up past Quit to Practice
+  sleep 0.5
+  keep_shot menu-practice
+  taps Down Return  # COLUMN 65
+  poll "$WAIT_S" grep -q "^# taken over at pass [0-9]* from $best_file\$" "$work/run.replay" ||
+    fail "Practice took nothing over: $(grep '^# [rte]' "$work/run.replay")"
+  pass=$(sed -n 's/^# taken over at pass \([0-9]*\) .*/\1/p' "$work/run.replay")
+  [ "$pass" -gt 3000 ] || fail "taken over at pass $pass, before the stretch"
+  poll "$WAIT_S" grep -q "^{\"frame\":$((pass + 1))," "$work/trace.jsonl" ||
+    fail "no pass played after $pass"
+  xdotool keydown w
+  sleep 0.5
+  keep_shot menu-practice-flying
+  xdotool keyup w
+  grep -q '\[1024,' <(tail -n 5 "$work/trace.jsonl") || fail "no ship in the stretch practised"
+
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  grep -Eq '^[0-9]+ W$' "$work/run.replay" || fail "the player's W never recorded"
+  verify_headless "$work/run.replay"
+  echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
+  diff <(checks_up_to "$pass" "$work/best.replay") \
+    <(awk '/^# run 2 /{ on = 1 } on' "$work/run.replay" | checks_up_to "$pass" /dev/stdin) ||
+    fail "the checks before pass $pass are not the best's"
+  [ "$(kept_files recent)" = 2 ] || fail "not both runs kept: $(ls "$XDG_DATA_HOME/torvane/recent")"
+  [ "$(grep -l '^# kept .*taken-over 1' "$XDG_DATA_HOME"/torvane/recent/*.replay | wc -l)" = 1 ] ||
+    fail "the practised run is not kept as taken over"
+  cmp -s "$best_file" "$work/best.replay" || fail "the practised run became the best"
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+}
+
+# T while the best is watched from the menu takes it over: the recording's new run holds the
+# best's keys up to the pass shown and the player's after, and verifies.
+case_menu_watch_take_over() {
+  prepare_run_folder
+  keep_pilot_as_best
+  start_x
+  start_game --windowed --seed 9 --trace "$work/trace.jsonl" --record "$work/run.replay"
+  local window pass
+  window=$(await_window "$CAPTION") || exit 1
+  xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+  poll "$WAIT_S" passes_run "$work/trace.jsonl" || fail "the game did not start"
+  tap p
+  sleep 0.3
+  taps Down Down Down Down Down Return  # Watch best run
+  sleep 2
+  tap t
+  poll "$WAIT_S" grep -q "^# taken over at pass [0-9]* from $best_file\$" "$work/run.replay" ||
+    fail "T did not take the watch over: $(grep '^# [rte]' "$work/run.replay")"
+  pass=$(sed -n 's/^# taken over at pass \([0-9]*\) .*/\1/p' "$work/run.replay")
+  [ "$pass" -gt 0 ] || fail "taken over at pass $pass"
+  xdotool keydown w
+  sleep 0.5
+  keep_shot menu-watch-taken-over
+  xdotool keyup w
+  hold_key_until_end "$window" Escape
+  expect_exit_code 0
+  grep -Eq '^[0-9]+ W$' "$work/run.replay" || fail "the player's W never recorded"
+  verify_headless "$work/run.replay"
+  echo "$verified" | grep -q '2 runs' || fail "verify said: $verified"
+  diff <(checks_up_to "$pass" "$work/best.replay") \
+    <(awk '/^# run 2 /{ on = 1 } on' "$work/run.replay" | checks_up_to "$pass" /dev/stdin) ||
+    fail "the checks before pass $pass are not the best's"
+  grep -q '^# kept .*taken-over 1' "$(ls -t "$XDG_DATA_HOME"/torvane/recent/*.replay | head -n 1)" ||
+    fail "the run taken over is not kept as taken over"
+  cmp -s "$best_file" "$work/best.replay" || fail "the run taken over became the best"
+  [ ! -s "$work/err" ] || fail "the game said: $(cat "$work/err")"
+}
+
 # Without any display the game says so on one line of stderr and ends with code 1.
 case_no_display() {
   prepare_run_folder
