@@ -155,6 +155,7 @@ struct PageRun {
   std::optional<shell::RunRecording> recorder;
   uint64_t recorded_run = 1;  // the run being recorded, as its "# run N" line counts
   uint64_t played = 0;        // passes played over all recorded runs
+  uint64_t lost_at = 0;       // the passes of the run played when its ship was lost; 0 before
   std::string saved;          // the recording as torvane_save_replay last handed it out
 
   std::optional<Watched> watched;  // while a replay is watched instead
@@ -197,7 +198,7 @@ void keep_run(PageRun& run) {
   if (!run.kept_runs || !run.recorder || run.watched || run.completed == 0) return;
   run.kept_runs->keep_run(run.level_hash, run.recorder->ended_text(run.completed, *run.game),
                           shell::columns_scrolled(*run.game),
-                          run.session.run_distance(*run.game).passes,
+                          run.lost_at != 0 ? run.lost_at : run.completed,
                           run.recorder->current_taken_over());
   run.session.set_best(run.kept_runs->best(run.level_hash));
   save_kept_runs();
@@ -262,7 +263,7 @@ void play_again(PageRun& run) {
   run.seed = shell::next_run_seed(run.seed, run.seed_given);
   shell::begin_new_run(*run.game, run.rt, run.seed);
   run.session.run_started(run.rt);
-  run.completed = 0;
+  run.completed = run.lost_at = 0;
   run.first_run = false;
   if (run.recorder) run.recorder->begin_run(++run.recorded_run, run.seed);
 }
@@ -326,6 +327,7 @@ bool take_over_watch(PageRun& run) {
   run.completed = shell::follow_headless(*run.game, run.rt, replay, pass, *run.recorder);
   run.recorder->taken_over(run.completed, name);
   run.played = run.completed;
+  run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;  // taken over after the loss
   run.first_run = false;
   run.session.run_started(run.rt);
   run.session.set_run_may_be_best(false);  // a run taken over from another is never a best
@@ -419,6 +421,7 @@ void animation_frame(void* arg) {
       }
     } else {
       ++run.played;
+      if (run.lost_at == 0 && shell::ship_lost(*run.game)) run.lost_at = pass;
       if (run.recorder) run.recorder->record_completed_pass(pass, *run.game);
     }
     if (pass == 1 && run.first_run) tell_page_first_pass();

@@ -613,11 +613,17 @@ async function coverRow(page) {
 // ship, a level that outlives a reload; the picture behind "Click to play"; the page's controls
 // clear of the picture at every size.
 // The runs the page keeps in the browser's database forgotten, as on a first visit.
+// (A file of the site's origin, not the game's page, deletes its databases: none is open then.)
 async function forgetKeptRuns(page, address) {
-  const session = await page.target().createCDPSession();
-  await session.send('Storage.clearDataForOrigin',
-    { origin: new URL(address).origin, storageTypes: 'indexeddb' });
-  await session.detach();
+  await page.goto(new URL('/manifest.webmanifest', address).href, { waitUntil: 'load' });
+  await page.evaluate(async () => {
+    for (const { name } of await indexedDB.databases()) {
+      await new Promise((done) => {
+        const request = indexedDB.deleteDatabase(name);
+        request.onsuccess = request.onerror = request.onblocked = done;
+      });
+    }
+  });
 }
 
 async function menuInPage(browser, address) {
