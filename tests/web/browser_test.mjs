@@ -615,7 +615,7 @@ async function coverRow(page) {
 // The runs the page keeps in the browser's database forgotten, as on a first visit.
 // (A file of the site's origin, not the game's page, deletes its databases: none is open then.)
 async function forgetKeptRuns(page, address) {
-  await page.goto(new URL('/manifest.webmanifest', address).href, { waitUntil: 'load' });
+  await page.goto(new URL('/page.css', address).href, { waitUntil: 'load' });
   await page.evaluate(async () => {
     for (const { name } of await indexedDB.databases()) {
       await new Promise((done) => {
