@@ -479,6 +479,7 @@ bool watch_replay(PageRun& run, const std::string& name, const std::string& byte
                                     .settings = run.session.settings(),
                                     .keeps_runs = kept_runs != nullptr});  // for a take-over
   if (kept_runs != nullptr) run.session.set_best(kept_runs->best(run.level_hash));
+  run.rt.set_overlay(runtime::Overlay{});  // the new session shows its own: not the run's hint
   run.rt.unbind_keys();
   run.rt.set_pad_as_buttons(false);
   run.session.begin(run.rt);
