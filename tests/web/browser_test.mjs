@@ -632,7 +632,6 @@ async function menuInPage(browser, address) {
   await page.setViewport(DESKTOP);
   const errors = [];
   watch(page, errors);
-  await forgetKeptRuns(page, address);  // the menu's rows of kept runs come with the first one
   await page.goto(address, { waitUntil: 'load' });
   await waitForOffer(page, 'Click to play');
   await sleep(300);  // the kept picture decoded
@@ -652,7 +651,12 @@ async function menuInPage(browser, address) {
   check(await waitPaused(page, true), 'P opens the menu');
   let menu = await shownMenu(page);
   const lines = await overlayLines(page);
-  check(JSON.stringify(menu.rows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
+  // The rows of the kept runs come with the first run kept (by the visits before, here).
+  const keptRows = ['WATCH BEST RUN', 'RECENT RUNS'];
+  const ownRows = menu.rows.filter((row) => !keptRows.includes(row));
+  const keptShown = menu.rows.filter((row) => keptRows.includes(row));
+  check(JSON.stringify(ownRows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
+    menu.rows.slice(4, 4 + keptShown.length).join() === keptShown.join() &&
     menu.selected === 0, `the menu's rows, without the window's display (${menu.rows.join(' / ')})`);
   check(lines.some((line) => line.includes('ESC: END THE RUN')),
     `its help names what Escape does in a tab ("${lines.join(' / ')}")`);
@@ -1079,10 +1083,10 @@ async function keptRunsInThePage(browser, address) {
   await page.setViewport({ width: layout.width, height: layout.height,
     deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
   const errors = [];
+  await forgetKeptRuns(page, address);  // (the style sheet's visit asks for a favicon: none)
   watch(page, errors);
   const fingers = new Fingers(await page.target().createCDPSession());
   const what = (text) => `kept runs: ${text}`;
-  await forgetKeptRuns(page, address);
   await page.goto(address, { waitUntil: 'load' });
 
   const first = await distanceOfALoss(page, fingers);
