@@ -615,7 +615,7 @@ async function coverRow(page) {
 // The runs the page keeps in the browser's database forgotten, as on a first visit.
 // (A file of the site's origin, not the game's page, deletes its databases: none is open then.)
 async function forgetKeptRuns(page, address) {
-  await page.goto(new URL('/page.css', address).href, { waitUntil: 'load' });
+  await page.goto(new URL('/page.css', address).href, { waitUntil: 'networkidle0' });
   await page.evaluate(async () => {
     for (const { name } of await indexedDB.databases()) {
       await new Promise((done) => {
@@ -1084,6 +1084,7 @@ async function keptRunsInThePage(browser, address) {
     deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
   const errors = [];
   await forgetKeptRuns(page, address);  // (the style sheet's visit asks for a favicon: none)
+  await sleep(500);                     // its 404 told before the console is watched
   watch(page, errors);
   const fingers = new Fingers(await page.target().createCDPSession());
   const what = (text) => `kept runs: ${text}`;
