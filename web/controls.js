@@ -4,7 +4,7 @@
 // The page's own controls: start, resume, sound on or off, full screen, save and open a
 // replay (or drop one), and the pause when the tab is hidden or the page loses the focus.
 import { fitCanvas } from './picture.js';
-import { saveReplay, watchFile } from './replays.js';
+import { saveReplay, takeOver, watchFile } from './replays.js';
 import { pauseGame, resumeGame, startRun } from './run.js';
 import { elements, page } from './shared.js';
 import { isMuted, setMuted } from './sound.js';
@@ -31,7 +31,7 @@ function backToGame(button) {
 
 export function setUpControls() {
   const { muteButton, fullscreenButton, startButton, resumeButton, saveButton, openButton,
-    replayFile } = elements;
+    replayFile, takeOverButton } = elements;
   muteButton.addEventListener('click', () => {
     setMuted(!isMuted());
     backToGame(muteButton);
@@ -52,6 +52,10 @@ export function setUpControls() {
   saveButton.addEventListener('click', () => {
     saveReplay();
     backToGame(saveButton);
+  });
+  takeOverButton.addEventListener('click', () => {
+    takeOver();
+    backToGame(takeOverButton);
   });
   openButton.addEventListener('click', () => replayFile.click());
   replayFile.addEventListener('change', () => {

@@ -23,7 +23,8 @@
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
 // lastWatch() what the last watching ended with (its words and the final state), takeOver()
-// takes the watched replay over (as T), overlay() the lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
+// takes the watched replay over (as T), keptRunsSaved() how often the kept runs were written to
+// the browser's database, overlay() the lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
 // its note and where its rows lie on the picture: left, top, width, rowHeight in the picture's
 // pixels; no rows while it is closed), touchSettings() the touch controls' settings. A seed in
 // the address (?seed=42) makes every run of the page the same course.
@@ -31,7 +32,7 @@ import { setUpControls } from './controls.js';
 import { loadGame } from './loading.js';
 import { fitCanvas, setUpCover } from './picture.js';
 import { setUpPointer } from './pointer.js';
-import { showSave } from './replays.js';
+import { showSave, takeOver, watchStarted } from './replays.js';
 import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } from './run.js';
 import { loadGameSettings, setUpSettings, storeGameSettings, touchSettings } from './settings.js';
 import { elements, page, say } from './shared.js';
@@ -44,9 +45,13 @@ window.Module = {
   printErr: (text) => console.error(text),
   setStatus: () => {},  // the page shows its own progress
   onRuntimeInitialized: () => {
-    // A frame to show "Getting ready" before start-up's work holds the page.
-    window.requestAnimationFrame(() => window.setTimeout(() => prepareRun('Click to play'), 0));
+    // The kept runs read from the browser's database first: the first run's hint knows the best.
+    // Then a frame to show "Getting ready" before start-up's work holds the page.
+    Module.torvaneKeptRunsLoaded = () => window.requestAnimationFrame(
+      () => window.setTimeout(() => prepareRun('Click to play'), 0));
+    Module._torvane_load_kept_runs();
   },
+  torvaneKeptRunsSaved: () => { page.keptRunsSaved += 1; },
   torvaneMessage: (title, text) => say(title + ': ' + text),
   torvaneFirstPass: () => { page.timings.firstPass = performance.now(); },
   torvaneRunEnded: (distance) => runEnded('The run ended: ' + distance + '.'),
@@ -62,6 +67,7 @@ window.Module = {
   torvaneMenuRow: (text) => { page.menu.rows.push(text); },
   torvaneLoadSettings: loadGameSettings,
   torvaneStoreSettings: storeGameSettings,
+  torvaneWatchStarted: watchStarted,
   torvaneWatchEnded: (text) => {
     if (page.startingWatch) say(text);  // the file was refused: the run goes on as it was
     else runEnded(text);
@@ -84,7 +90,8 @@ window.torvanePage = {
   muted: soundSilenced,
   watching: () => page.watching,
   lastWatch: () => page.lastWatch,
-  takeOver: () => page.watching && Module._torvane_take_over(page.run) === 1,
+  takeOver,
+  keptRunsSaved: () => page.keptRunsSaved,
   overlay: () => [...page.overlay],
   menu: () => structuredClone(page.menu),
   touchSettings,

@@ -21,10 +21,17 @@ export function recordingBytes() {
   return size ? Module.HEAPU8.slice(at, at + size) : null;
 }
 
-// "Save replay" while a run is paused or its ship lost, and after a run, never while watching.
+// "Save replay" while a run is paused or its ship lost, and after a run, never while watching;
+// "Take over" while a replay is watched.
 export function showSave() {
   const inRun = page.playing && !page.watching && (page.paused || page.shipLost);
   elements.saveButton.hidden = !(inRun || (!page.playing && page.lastRecording !== null));
+  elements.takeOverButton.hidden = !(page.playing && page.watching);
+}
+
+// The watched replay taken over, as T: the player's keys drive from the next pass.
+export function takeOver() {
+  return page.watching && Module._torvane_take_over(page.run) === 1;
 }
 
 function replayName() {
@@ -79,11 +86,14 @@ export async function watchFile(file) {
   const name = copyIn(new TextEncoder().encode(file.name + '\0'));
   const text = copyIn(bytes);
   page.startingWatch = true;
-  const started = Module._torvane_watch(page.run, name, text, bytes.length);
+  Module._torvane_watch(page.run, name, text, bytes.length);  // watchStarted, if it can be
   page.startingWatch = false;
   Module._free(name);
   Module._free(text);
-  if (!started) return;
+}
+
+// A replay (a file given to the page or a kept run the menu picked) is being watched.
+export function watchStarted(name) {
   page.lastRecording = recordingBytes() || page.lastRecording;
   page.lastWatch = null;
   page.watching = true;
@@ -94,8 +104,8 @@ export async function watchFile(file) {
   releaseTouches();
   showSave();
   resumeSound();
-  const note = page.touchMode ? `Watching ${file.name} \u00b7 the pause button pauses`
-    : `Watching ${file.name} \u00b7 P pauses \u00b7 Esc stops`;
+  const note = page.touchMode ? `Watching ${name} \u00b7 Take over plays on from here`
+    : `Watching ${name} \u00b7 T takes over \u00b7 P pauses \u00b7 Esc stops`;
   say(note);
   window.setTimeout(() => { if (elements.status.textContent === note) say(''); }, WATCH_NOTE_MS);
   elements.canvas.focus();

@@ -24,6 +24,7 @@ export const elements = {
   resumeButton: document.getElementById('resume'),
   saveButton: document.getElementById('save'),
   openButton: document.getElementById('open'),
+  takeOverButton: document.getElementById('take-over'),
   replayFile: document.getElementById('replay-file'),
   touchPause: document.getElementById('touch-pause'),
   playAgainButton: document.getElementById('play-again'),
@@ -56,6 +57,7 @@ export const page = {
   menu: { rows: [] },    // the game's menu shown now, and where its rows lie
   coverTaken: false,     // the cover holds a picture of the game's own
   pictureKept: false,    // this visit has kept its picture for the next one
+  keptRunsSaved: 0,      // times the kept runs were written to the browser's database
 };
 
 export function say(text) {

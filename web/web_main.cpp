@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -36,6 +37,7 @@
 #include "runtime/runtime.h"
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
+#include "shell/kept_runs.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
@@ -104,13 +106,18 @@ class PageSettings : public shell::SettingsKeeper {
 // The play session of the player's own runs: the menu over the pause, the player's settings.
 // The page pauses by itself (page.js): its own focus and visibility, which the canvas's window
 // never sees while the tab is hidden.
-shell::PlaySession players_session(PageSettings& kept) {
+// Where the page keeps runs, the menu offers them to watch and the hint speaks of the best.
+shell::PlaySession players_session(PageSettings& kept, const shell::KeptRuns* kept_runs,
+                                   uint64_t level_hash) {
   return shell::PlaySession({.auto_pause = false,
                              .volume = kept.settings().volume,
                              .words = shell::ControlWords::PAGE_KEYBOARD,
                              .menu = true,
                              .settings = kept.settings(),
-                             .keeper = &kept});
+                             .keeper = &kept,
+                             .keeps_runs = kept_runs != nullptr,
+                             .kept_runs = kept_runs,
+                             .level_hash = level_hash});
 }
 
 // A replay being watched, followed as the verifier follows it.
@@ -136,12 +143,19 @@ struct PageRun {
   bool first_run = true;    // the page times the start of the first run only
   bool lost_told = false;   // the ship lost, as the page was last told
 
-  // The recording of the runs played here; closed (its last end line written) once the player
-  // stops playing, by Escape or to watch a replay.
+  // The player's kept runs in the browser's storage (the page's file system, saved to the
+  // browser's database after each run kept); none when the page has no folder for them.
+  std::optional<shell::KeptRuns> kept_runs;
+  uint64_t level_hash = 0;
+
+  // The recording of the runs played here (the run being played also kept in memory, for the
+  // kept runs); closed (its last end line written) once the player stops playing, by Escape or
+  // to watch a replay.
   std::ofstream recording;
-  std::optional<shell::ReplayRecorder> recorder;
+  std::optional<shell::RunRecording> recorder;
   uint64_t recorded_run = 1;  // the run being recorded, as its "# run N" line counts
   uint64_t played = 0;        // passes played over all recorded runs
+  uint64_t lost_at = 0;       // the passes of the run played when its ship was lost; 0 before
   std::string saved;          // the recording as torvane_save_replay last handed it out
 
   std::optional<Watched> watched;  // while a replay is watched instead
@@ -166,9 +180,34 @@ void tell_page_watch_ended(const std::string& text) {
   // clang-format on
 }
 
+// The kept runs written to the browser's database (the page's file system is in memory).
+void save_kept_runs() {
+  // clang-format off
+  EM_ASM({
+    FS.syncfs(false, function(error) {
+      if (error) console.error('torvane: the kept runs cannot be saved in the browser: ' + error);
+      if (Module.torvaneKeptRunsSaved) Module.torvaneKeptRunsSaved(!error);
+    });
+  });
+  // clang-format on
+}
+
+// The run the player played, as it ends, among the kept runs (and as the level's best when it
+// went further and was not taken over); the session is told the best.
+void keep_run(PageRun& run) {
+  if (!run.kept_runs || !run.recorder || run.watched || run.completed == 0) return;
+  run.kept_runs->keep_run(run.level_hash, run.recorder->ended_text(run.completed, *run.game),
+                          shell::columns_scrolled(*run.game),
+                          run.lost_at != 0 ? run.lost_at : run.completed,
+                          run.recorder->current_taken_over());
+  run.session.set_best(run.kept_runs->best(run.level_hash));
+  save_kept_runs();
+}
+
 // The recording's last end line: the player plays no more in this run.
 void close_recording(PageRun& run) {
   if (!run.recorder) return;
+  keep_run(run);
   run.recorder->finish(run.completed, *run.game);
   run.recorder.reset();
 }
@@ -219,18 +258,27 @@ void tell_page_paused(bool paused) {
 // Play again: the run played ends in the recording and the next begins there, as the native
 // loop begins one.
 void play_again(PageRun& run) {
+  keep_run(run);
   if (run.recorder) run.recorder->finish(run.completed, *run.game);
   run.seed = shell::next_run_seed(run.seed, run.seed_given);
   shell::begin_new_run(*run.game, run.rt, run.seed);
   run.session.run_started(run.rt);
-  run.completed = 0;
+  run.completed = run.lost_at = 0;
   run.first_run = false;
   if (run.recorder) run.recorder->begin_run(++run.recorded_run, run.seed);
 }
 
 // ---- watching a replay ----
 
-// What the page says of a watching that ended.
+// "2:23": the time of so many passes, as the player reads it.
+std::string time_words(uint64_t passes) {
+  char time[24];
+  shell::format_time(passes, time, sizeof time);
+  return time;
+}
+
+// What the page says of a watching that ended: in the time the player watched, but a replay
+// that went its own way is told as the verifier tells it, at its pass (the file's own count).
 std::string watch_end_words(const Watched& watched) {
   const shell::ReplayFollower& follower = watched.follower;
   const shell::FollowOutcome& outcome = follower.outcome();
@@ -240,7 +288,7 @@ std::string watch_end_words(const Watched& watched) {
     case shell::FollowEnd::VERIFIED:
       return "The replay was watched to its end: " +
              (several ? std::to_string(follower.runs()) + " runs, " : std::string{}) +
-             std::to_string(follower.total()) + " passes.";
+             time_words(follower.total()) + ".";
     case shell::FollowEnd::DESYNC:
       return "This replay does not match this game: it went its own way at pass " +
              std::to_string(outcome.pass) + of_run + " (" + outcome.what + ").";
@@ -251,7 +299,7 @@ std::string watch_end_words(const Watched& watched) {
     case shell::FollowEnd::FOLLOWING:
       break;
   }
-  return "Watching stopped at pass " + std::to_string(outcome.pass) + of_run + ".";
+  return "Watching stopped at " + time_words(outcome.pass) + of_run + ".";
 }
 
 void end_watching(PageRun& run) {
@@ -276,14 +324,13 @@ bool take_over_watch(PageRun& run) {
   shell::begin_new_run(*run.game, run.rt, run.seed);  // the display mode stays the recorded one
   open_recording(run, replay.header.level_hash);
   run.recorded_run = 1;
-  std::ostringstream unkept;  // a page that cannot write its own file system plays on unrecorded
-  shell::ReplayRecorder unrecorded(unkept);
-  shell::ReplayRecorder& recorder = run.recorder ? *run.recorder : unrecorded;
-  run.completed = shell::follow_headless(*run.game, run.rt, replay, pass, recorder);
-  recorder.comment(shell::taken_over_line(run.completed, name));
+  run.completed = shell::follow_headless(*run.game, run.rt, replay, pass, *run.recorder);
+  run.recorder->taken_over(run.completed, name);
   run.played = run.completed;
+  run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;  // taken over after the loss
   run.first_run = false;
   run.session.run_started(run.rt);
+  run.session.set_run_may_be_best(false);  // a run taken over from another is never a best
   // clang-format off
   EM_ASM({ if (Module.torvaneTakenOver) Module.torvaneTakenOver(); });
   // clang-format on
@@ -327,6 +374,8 @@ shell::SessionStep step_session(PageRun& run) {
   }
 }
 
+void watch_kept_run(PageRun& run, const std::string& path);
+
 // One animation frame: the passes its time owes, each one whole, each after a step of the play
 // session. A paused game steps once a frame (its keys can resume it) and runs no pass; the time
 // it stood still is not owed afterwards.
@@ -345,6 +394,10 @@ void animation_frame(void* arg) {
       return;
     }
     if (step == shell::SessionStep::PAUSED) break;
+    if (step == shell::SessionStep::WATCH) {
+      watch_kept_run(run, run.session.watch_path());  // its first pass at the next frame
+      break;
+    }
     const uint64_t pass = run.completed + 1;
     run.rt.pass_log.clear();
     const bool go_on = shell::run_frame_pass(*run.game, run.rt);
@@ -368,6 +421,7 @@ void animation_frame(void* arg) {
       }
     } else {
       ++run.played;
+      if (run.lost_at == 0 && shell::ship_lost(*run.game)) run.lost_at = pass;
       if (run.recorder) run.recorder->record_completed_pass(pass, *run.game);
     }
     if (pass == 1 && run.first_run) tell_page_first_pass();
@@ -377,15 +431,15 @@ void animation_frame(void* arg) {
 }
 
 // The recording of the runs played, opened with its header; a page that cannot write its own
-// file system plays on unrecorded.
+// file system keeps the run being played in memory alone (for the kept runs).
 void open_recording(PageRun& run, uint64_t level_hash) {
   if (run.recording.is_open()) run.recording.close();  // the one a watch ended, taken over
   run.recording.clear();
   run.recording.open(RECORDING_PATH, std::ios::binary | std::ios::trunc);
-  if (!run.recording) return;
-  run.recorder.emplace(run.recording);
-  run.recorder->write_header(
-      {.seed = run.seed, .display_mode = run.game->display_mode, .level_hash = level_hash});
+  run.recorder.emplace(
+      run.recording ? &run.recording : nullptr,
+      shell::ReplayHeader{
+          .seed = run.seed, .display_mode = run.game->display_mode, .level_hash = level_hash});
 }
 
 // Why `runs` cannot be watched in this game, or nothing.
@@ -396,6 +450,62 @@ std::optional<std::string> unwatchable(const std::string& name,
   if (shell::replay_display_answer(runs.front()) == runtime::ANSWER_CANCEL)
     return name + ": a recording of a game that never started";
   return std::nullopt;
+}
+
+// Watches the replay `bytes` named `name` in place of the player's run (its recording closed,
+// the run kept), from the next animation frame on; the page is told. False when it cannot be
+// watched: the page is told why and the player's run goes on as it was.
+bool watch_replay(PageRun& run, const std::string& name, const std::string& bytes) {
+  std::vector<shell::Replay> runs;
+  std::string error;
+  if (!shell::parse_replay_runs(bytes, name, runs, error)) {
+    tell_page_watch_ended(error);
+    return false;
+  }
+  if (const auto why = unwatchable(name, runs)) {
+    tell_page_watch_ended(*why);
+    return false;
+  }
+  close_recording(run);
+  // Its first run begins at the next animation frame, as play again begins one. Its keys are
+  // the rules' already: no menu, no bindings, the pad's fixed layout, the sound as it was.
+  run.watched.emplace(Watched{name, shell::ReplayFollower(std::move(runs), false)});
+  const shell::ControlWords words = run.session.words();
+  run.session.resume(run.rt);
+  const shell::KeptRuns* kept_runs = run.kept_runs ? &*run.kept_runs : nullptr;
+  run.session = shell::PlaySession({.auto_pause = false,
+                                    .volume = run.session.volume(),
+                                    .words = words,
+                                    .settings = run.session.settings(),
+                                    .keeps_runs = kept_runs != nullptr});  // for a take-over
+  if (kept_runs != nullptr) run.session.set_best(kept_runs->best(run.level_hash));
+  run.rt.set_overlay(runtime::Overlay{});  // the new session shows its own: not the run's hint
+  run.rt.unbind_keys();
+  run.rt.set_pad_as_buttons(false);
+  run.session.begin(run.rt);
+  tell_page_paused(false);
+  // clang-format off
+  EM_ASM({ if (Module.torvaneWatchStarted) Module.torvaneWatchStarted(UTF8ToString($0)); },
+         name.c_str());
+  // clang-format on
+  if (!run.running) {
+    run.running = true;
+    emscripten_set_main_loop_arg(&animation_frame, &run, 0, 0);
+  }
+  return true;
+}
+
+// The kept run the menu picked, watched through the page's own watch.
+void watch_kept_run(PageRun& run, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (!file) {
+    tell_page_watch_ended(name + ": cannot be read");
+    return;
+  }
+  watch_replay(run, name, bytes.str());
 }
 
 }  // namespace
@@ -427,10 +537,38 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
   // the first pass.
   run->rt.flip_buffers();
   run->kept.read();
-  run->session = players_session(run->kept);
+  run->level_hash = level_hash;
+  if (const std::string folder = shell::kept_runs_folder(); !folder.empty()) {
+    run->kept_runs.emplace(folder, std::cerr);
+  }
+  const shell::KeptRuns* kept_runs = run->kept_runs ? &*run->kept_runs : nullptr;
+  run->session = players_session(run->kept, kept_runs, level_hash);
   run->session.begin(run->rt);
+  if (kept_runs != nullptr) run->session.set_best(kept_runs->best(level_hash));
   open_recording(*run, level_hash);
   return run.release();  // the page owns it until torvane_free
+}
+
+// The kept runs' folder mounted on the browser's database and read from it, before the first
+// run is prepared; Module.torvaneKeptRunsLoaded is called once they are in (or cannot be).
+EMSCRIPTEN_KEEPALIVE void torvane_load_kept_runs() {
+  const std::string folder = shell::kept_runs_folder();
+  // clang-format off
+  EM_ASM({
+    const folder = UTF8ToString($0);
+    const loaded = function(error) {
+      if (error) console.error('torvane: the kept runs cannot be read from the browser: ' + error);
+      if (Module.torvaneKeptRunsLoaded) Module.torvaneKeptRunsLoaded();
+    };
+    try {
+      FS.mkdirTree(folder);
+      FS.mount(IDBFS, {}, folder);
+      FS.syncfs(true, loaded);
+    } catch (error) {
+      loaded(error);
+    }
+  }, folder.c_str());
+  // clang-format on
 }
 
 // Starts the frame loop of a prepared run (once).
@@ -494,37 +632,7 @@ EMSCRIPTEN_KEEPALIVE double torvane_saved_size(const PageRun* run) {
 // why and the run of the player's own goes on as it was.
 EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const char* text,
                                        double size) {
-  if (!run) return 0;
-  std::vector<shell::Replay> runs;
-  std::string error;
-  const std::string bytes(text, static_cast<size_t>(size));
-  if (!shell::parse_replay_runs(bytes, name, runs, error)) {
-    tell_page_watch_ended(error);
-    return 0;
-  }
-  if (const auto why = unwatchable(name, runs)) {
-    tell_page_watch_ended(*why);
-    return 0;
-  }
-  close_recording(*run);
-  // Its first run begins at the next animation frame, as play again begins one. Its keys are
-  // the rules' already: no menu, no bindings, the pad's fixed layout, the sound as it was.
-  run->watched.emplace(Watched{name, shell::ReplayFollower(std::move(runs), false)});
-  const shell::ControlWords words = run->session.words();
-  run->session.resume(run->rt);
-  run->session = shell::PlaySession({.auto_pause = false,
-                                     .volume = run->session.volume(),
-                                     .words = words,
-                                     .settings = run->session.settings()});
-  run->rt.unbind_keys();
-  run->rt.set_pad_as_buttons(false);
-  run->session.begin(run->rt);
-  tell_page_paused(false);
-  if (!run->running) {
-    run->running = true;
-    emscripten_set_main_loop_arg(&animation_frame, run, 0, 0);
-  }
-  return 1;
+  return run && watch_replay(*run, name, std::string(text, static_cast<size_t>(size))) ? 1 : 0;
 }
 
 // The page's take-over control while a replay is watched, as T: 1 when it was taken over.

@@ -50,11 +50,13 @@ void WebRuntime::set_overlay(const runtime::Overlay& overlay) {
   EM_ASM({
     if (Module.torvaneOverlay) {
       Module.torvaneOverlay([UTF8ToString($0, $1), UTF8ToString($2, $3), UTF8ToString($4, $5),
-                             UTF8ToString($6, $7)].filter((text) => text.length > 0));
+                             UTF8ToString($6, $7), UTF8ToString($8, $9)]
+                               .filter((text) => text.length > 0));
     }
   }, overlay.title.data(), length(overlay.title),
      overlay.keys_line.data(), length(overlay.keys_line),
      overlay.keys_line2.data(), length(overlay.keys_line2),
+     overlay.distance.data(), length(overlay.distance_text()),
      overlay.hint.data(), length(overlay.hint));
   // clang-format on
   tell_menu(overlay);

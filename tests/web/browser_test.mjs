@@ -24,6 +24,10 @@
 //   replay recorded by the native game, opened in the page, is watched to its end with the
 //   state the native --replay ends in, whatever keys the watcher presses, with pause; a replay
 //   that went its own way (dropped on the page), and a file that is no replay, say so;
+// - kept runs at phone size: a run lost shows its distance and time ("New best" on a fresh
+//   profile), the best outlives a reload (the next visit's loss says "best: column ..."), the
+//   menu's Watch best run watches it and a tap on Take over plays on from there, in a recording
+//   that verifies;
 // - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
@@ -174,6 +178,12 @@ function siteWeight() {
     .filter((name) => statSync(join(siteFolder, name)).isFile())
     .map((name) => [name, gzipSync(readFileSync(join(siteFolder, name)), { level: 9 }).length]);
   return { parts, total: parts.reduce((sum, [, bytes]) => sum + bytes, 0) };
+}
+
+// "0:11": the time of so many passes, as the page tells the player.
+function clockTime(passes) {
+  const seconds = Math.floor(passes / 60);
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
 // ---- replays: downloads caught in a folder, verified by the native game and the twin ----
@@ -602,6 +612,20 @@ async function coverRow(page) {
 // On a desktop: the menu with the keyboard and the mouse, a key bound through it that moves the
 // ship, a level that outlives a reload; the picture behind "Click to play"; the page's controls
 // clear of the picture at every size.
+// The runs the page keeps in the browser's database forgotten, as on a first visit.
+// (A file of the site's origin, not the game's page, deletes its databases: none is open then.)
+async function forgetKeptRuns(page, address) {
+  await page.goto(new URL('/page.css', address).href, { waitUntil: 'networkidle0' });
+  await page.evaluate(async () => {
+    for (const { name } of await indexedDB.databases()) {
+      await new Promise((done) => {
+        const request = indexedDB.deleteDatabase(name);
+        request.onsuccess = request.onerror = request.onblocked = done;
+      });
+    }
+  });
+}
+
 async function menuInPage(browser, address) {
   const page = await browser.newPage();
   current = page;
@@ -627,7 +651,12 @@ async function menuInPage(browser, address) {
   check(await waitPaused(page, true), 'P opens the menu');
   let menu = await shownMenu(page);
   const lines = await overlayLines(page);
-  check(JSON.stringify(menu.rows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
+  // The rows of the kept runs come with the first run kept (by the visits before, here).
+  const keptRows = ['WATCH BEST RUN', 'RECENT RUNS'];
+  const ownRows = menu.rows.filter((row) => !keptRows.includes(row));
+  const keptShown = menu.rows.filter((row) => keptRows.includes(row));
+  check(JSON.stringify(ownRows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
+    menu.rows.slice(4, 4 + keptShown.length).join() === keptShown.join() &&
     menu.selected === 0, `the menu's rows, without the window's display (${menu.rows.join(' / ')})`);
   check(lines.some((line) => line.includes('ESC: END THE RUN')),
     `its help names what Escape does in a tab ("${lines.join(' / ')}")`);
@@ -1031,6 +1060,98 @@ async function playAgainByTouch(page, fingers, inside) {
   check(!(await box(page, '#play-again')).shown, what('and Play again goes with the lost ship'));
 }
 
+// A tap on Play (a first visit's or the next one's) and the ship lost on this course, flown by
+// nobody: the line of the hint that tells how far the run went.
+async function distanceOfALoss(page, fingers) {
+  await waitForOffer(page, 'Click to play');
+  const start = await box(page, '#start');
+  await fingers.tap(start.cx, start.cy);
+  await page.waitForFunction((slot) => window.torvanePage.passes() > 10 &&
+    window.torvanePage.state().entities[slot][0] === 0,
+  { timeout: 150000, polling: 500 }, PLAYER_SLOT);
+  await page.waitForFunction(() => window.torvanePage.overlay().some((l) => /^column \d+/i.test(l)),
+    { timeout: 10000 }).catch(() => {});
+  return (await overlayLines(page)).find((line) => /^column \d+/i.test(line)) || '';
+}
+
+// Kept runs in the page at phone size, by touch: the distance of a run lost, the best kept
+// through a reload, and the best run watched from the menu and taken over with a tap.
+async function keptRunsInThePage(browser, address) {
+  const page = await browser.newPage();
+  current = page;
+  const layout = PHONES[0];
+  await page.setViewport({ width: layout.width, height: layout.height,
+    deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
+  const errors = [];
+  await forgetKeptRuns(page, address);  // (the style sheet's visit asks for a favicon: none)
+  await sleep(500);                     // its 404 told before the console is watched
+  watch(page, errors);
+  const fingers = new Fingers(await page.target().createCDPSession());
+  const what = (text) => `kept runs: ${text}`;
+  await page.goto(address, { waitUntil: 'load' });
+
+  const first = await distanceOfALoss(page, fingers);
+  check(/^column \d+ of 512 \u00b7 \d+:\d\d \u00b7 new best$/i.test(first),
+    what(`a run lost at phone size says how far it went, a new best on a fresh profile ("${first}")`));
+  await screenshot(page, 'phone-kept-new-best.png');
+  const column = (/^column (\d+)/i.exec(first) || [])[1];
+  const again = await box(page, '#play-again');
+  await fingers.tap(again.cx, again.cy);
+  const saved = await page.waitForFunction(() => window.torvanePage.keptRunsSaved() > 0,
+    { timeout: 10000 }).then(() => true, () => false);
+  check(saved, what('Play again keeps the run in the browser\'s database'));
+
+  await page.reload({ waitUntil: 'load' });
+  const second = await distanceOfALoss(page, fingers);
+  check(column !== undefined && new RegExp(`best: column ${column} \\(\\d+ \\w+\\)$`, 'i').test(second),
+    what(`after a reload the same course's loss says the best kept ("${second}")`));
+  await screenshot(page, 'phone-kept-best.png');
+
+  const pause = await box(page, '#touch-pause');
+  await fingers.tap(pause.cx, pause.cy);
+  check(await waitPaused(page, true), what('the pause control opens the menu'));
+  const menu = await shownMenu(page);
+  check(menu.rows.includes('WATCH BEST RUN') && menu.rows.includes('RECENT RUNS'),
+    what(`the menu offers the kept runs (${menu.rows.join(' / ')})`));
+  await screenshot(page, 'phone-kept-menu.png');
+  const row = await menuRowPoint(page, menu.rows.indexOf('WATCH BEST RUN'));
+  await fingers.tap(row.x, row.y);
+  const watching = await page.waitForFunction(() => window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false);
+  check(watching, what('a tap on Watch best run watches it'));
+  await page.waitForFunction(() => window.torvanePage.passes() > 120, { timeout: 10000 });
+  const takeOver = await box(page, '#take-over');
+  check(takeOver.shown && takeOver.x + takeOver.width <= layout.width && takeOver.y >= 0,
+    what('while it is watched, Take over is on the screen'));
+  await screenshot(page, 'phone-kept-watching.png');
+  await fingers.tap(takeOver.cx, takeOver.cy);
+  const taken = await page.waitForFunction(() => !window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false);
+  check(taken && !(await box(page, '#take-over')).shown,
+    what('a tap on Take over takes the best run over, and the button goes'));
+  const stick = await box(page, '#stick-zone');
+  await fingers.press(1, stick.x + 60, stick.y + stick.height * 0.6);
+  await fingers.move(1, stick.x + 120, stick.y + stick.height * 0.6);
+  await sleep(300);
+  await fingers.lift(1);
+  const pauseAgain = await box(page, '#touch-pause');
+  await fingers.tap(pauseAgain.cx, pauseAgain.cy);
+  check(await waitPaused(page, true), what('the run taken over pauses'));
+  const save = await box(page, '#save');
+  const file = await download(() => fingers.tap(save.cx, save.cy));
+  if (file) {
+    const text = readFileSync(file, 'utf8');
+    check(/^# taken over at pass \d+ from [0-9a-f]+\.replay$/m.test(text),
+      what('its recording says where and from which kept run it was taken over'));
+    check(/^\d+ D$/m.test(text), what('and holds the keys of the player\'s touch after it'));
+    verifiesBoth(file, what('the best run taken over by touch'));
+  } else {
+    check(false, what('the run taken over can be saved'));
+  }
+  check(errors.length === 0, what(`no console error (${errors.join(' | ') || 'none'})`));
+  await page.close();
+}
+
 // The page's state JSON and the native dump, compared as values.
 function sameState(a, b) {
   return JSON.stringify(a) === JSON.stringify(b);
@@ -1127,7 +1248,7 @@ async function watchReplays(browser, address) {
   await tap(page, 'p');
   check(await waitPaused(page, false), 'P resumes it');
   const watched = await watchEnded(page, 60000);
-  check(watched.text === `The replay was watched to its end: ${WATCH_PASSES} passes.`,
+  check(watched.text === `The replay was watched to its end: ${clockTime(WATCH_PASSES)}.`,
     `the replay is watched to its end ("${watched.text}")`);
   const expected = JSON.parse(readFileSync(nativeState, 'utf8'));
   check(sameState(watched.state, expected),
@@ -1238,6 +1359,7 @@ try {
   await takeOverInThePage(browser, address);
   await pauseAndPlayAgain(browser, address);
   await menuInPage(browser, address);
+  await keptRunsInThePage(browser, address);
   await touchSettingsKept(browser, address);
   let last = null;
   for (const layout of PHONES) {
