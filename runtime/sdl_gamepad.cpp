@@ -28,14 +28,27 @@ void add_player_mappings() {
   }
 }
 
+// The four directions the pad holds: its D-pad, or the left stick past its dead zone.
+struct PadDirections {
+  bool up, down, left, right;
+};
+
+PadDirections directions_of(const PadState& pad) {
+  return {.up = pad.up || pad.stick_y < -STICK_DEAD_ZONE,
+          .down = pad.down || pad.stick_y > STICK_DEAD_ZONE,
+          .left = pad.left || pad.stick_x < -STICK_DEAD_ZONE,
+          .right = pad.right || pad.stick_x > STICK_DEAD_ZONE};
+}
+
 }  // namespace
 
 KeySet keys_from_pad(const PadState& pad) {
   KeySet keys;
-  keys[SCAN_W] = pad.up || pad.stick_y < -STICK_DEAD_ZONE;
-  keys[SCAN_S] = pad.down || pad.stick_y > STICK_DEAD_ZONE;
-  keys[SCAN_A] = pad.left || pad.stick_x < -STICK_DEAD_ZONE;
-  keys[SCAN_D] = pad.right || pad.stick_x > STICK_DEAD_ZONE;
+  const PadDirections held = directions_of(pad);
+  keys[SCAN_W] = held.up;
+  keys[SCAN_S] = held.down;
+  keys[SCAN_A] = held.left;
+  keys[SCAN_D] = held.right;
   keys[SCAN_SPACE] = pad.south;
   keys[SCAN_E] = pad.east || pad.west;
   keys[SCAN_ESCAPE] = pad.back;
@@ -45,10 +58,11 @@ KeySet keys_from_pad(const PadState& pad) {
 
 KeySet buttons_from_pad(const PadState& pad) {
   KeySet keys;
-  keys[SCAN_PAD_UP] = pad.up || pad.stick_y < -STICK_DEAD_ZONE;
-  keys[SCAN_PAD_DOWN] = pad.down || pad.stick_y > STICK_DEAD_ZONE;
-  keys[SCAN_PAD_LEFT] = pad.left || pad.stick_x < -STICK_DEAD_ZONE;
-  keys[SCAN_PAD_RIGHT] = pad.right || pad.stick_x > STICK_DEAD_ZONE;
+  const PadDirections held = directions_of(pad);
+  keys[SCAN_PAD_UP] = held.up;
+  keys[SCAN_PAD_DOWN] = held.down;
+  keys[SCAN_PAD_LEFT] = held.left;
+  keys[SCAN_PAD_RIGHT] = held.right;
   keys[SCAN_PAD_A] = pad.south;
   keys[SCAN_PAD_B] = pad.east;
   keys[SCAN_PAD_X] = pad.west;

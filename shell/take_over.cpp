@@ -115,26 +115,29 @@ uint64_t follow_recorded(
   return completed;
 }
 
-}  // namespace
-
-uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                         uint64_t to_pass, RunRecording& recording) {
-  return follow_recorded(
-      game, rt, run, to_pass,
-      [&recording](uint64_t pass, const runtime::KeySet& keys, const world::Game& state) {
-        recording.record_keys(pass, keys);
-        recording.record_completed_pass(pass, state);
-      });
-}
-
-uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                         uint64_t to_pass, ReplayRecorder& recorder) {
+// Each pass followed goes into `recorder` (the run's recording, or a recorder of its own) as a
+// pass played would.
+template <typename Recorder>
+uint64_t follow_into(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                     uint64_t to_pass, Recorder& recorder) {
   return follow_recorded(
       game, rt, run, to_pass,
       [&recorder](uint64_t pass, const runtime::KeySet& keys, const world::Game& state) {
         recorder.record_keys(pass, keys);
         recorder.record_completed_pass(pass, state);
       });
+}
+
+}  // namespace
+
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, RunRecording& recording) {
+  return follow_into(game, rt, run, to_pass, recording);
+}
+
+uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
+                         uint64_t to_pass, ReplayRecorder& recorder) {
+  return follow_into(game, rt, run, to_pass, recorder);
 }
 
 std::string taken_over_line(uint64_t pass, const std::string& from) {
