@@ -339,13 +339,7 @@ void PlaySession::offer_kept_runs() {
   const std::vector<KeptRun>& recent = kept_runs_->recent();
   const int count = static_cast<int>(std::min(recent.size(), rows.size()));
   for (int i = 0; i < count; ++i) {
-    const KeptRun& run = recent[static_cast<size_t>(i)];
-    runtime::LineText words{};
-    distance_words(words, {.columns = run.columns, .passes = run.passes}, BestSoFar{}, false);
-    char day[16];
-    format_day(run.date, day, sizeof day);
-    std::snprintf(rows[static_cast<size_t>(i)].data(), runtime::MENU_TEXT_CHARS, "%-7s %s", day,
-                  words.data());
+    recent_run_row(rows[static_cast<size_t>(i)], recent[static_cast<size_t>(i)]);
   }
   const std::optional<KeptRun> best = kept_runs_->best(level_hash_);
   menu_.offer_kept_runs(best.has_value(), rows.data(), count);
@@ -454,6 +448,20 @@ void distance_words(runtime::LineText& out, const RunDistance& run, const BestSo
   char day[16];
   format_day(best.date, day, sizeof day);
   advance(std::snprintf(at, left, " (%s)", day));
+}
+
+void recent_run_row(runtime::MenuText& row, const KeptRun& run) {
+  runtime::LineText words{};
+  distance_words(words, {.columns = run.columns, .passes = run.passes}, BestSoFar{}, false);
+  char day[16];
+  format_day(run.date, day, sizeof day);
+  std::array<char, sizeof day + runtime::LINE_TEXT_CHARS> whole{};  // room for both, whole
+  const int length = std::snprintf(whole.data(), whole.size(), "%-7s %s", day, words.data());
+  // Only the time's digits can pass the row's end: the date and the distance before the dot
+  // take at most 51 bytes.
+  const size_t fits = std::min(static_cast<size_t>(std::max(length, 0)), row.size() - 1);
+  std::copy_n(whole.begin(), fits, row.begin());
+  row[fits] = '\0';
 }
 
 void begin_new_run(world::Game& game, runtime::SoftwareRuntime& rt, uint32_t seed) {

@@ -97,6 +97,10 @@ struct BestSoFar {
 void distance_words(runtime::LineText& out, const RunDistance& run, const BestSoFar& best,
                     bool may_be_best);
 
+// A kept run's row of the Recent runs page, "12 Dec  Column 143 of 512 · 2:23"; a time too
+// long for the row (a kept file may tell of any) is cut at the row's end.
+void recent_run_row(runtime::MenuText& row, const KeptRun& run);
+
 class PlaySession {
  public:
   explicit PlaySession(const SessionChoices& choices);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -429,6 +430,35 @@ TEST_F(KeptRunsMenuTest, RecentRunsAndTheBestAreOfferedAndPickedToWatch) {
   EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::WATCH);
   EXPECT_EQ(offered.watch_path(), store.best(LEVEL)->replay_path);
   EXPECT_EQ(store.best(LEVEL)->columns, 513 + 11);
+}
+
+// A row of Recent runs holds the whole distance of any run, and a time however long up to the
+// row's end (a kept file may tell of any).
+TEST_F(KeptRunsMenuTest, ARecentRunsRowHoldsAnyDistanceAndCutsOnlyTheTime) {
+  constexpr int64_t DEC_12_2026 = 1797033600;
+  struct Case {
+    int64_t columns;
+    uint64_t passes;
+    const char* row;
+  };
+  const Case cases[] = {
+      {190, 60 * 143, "12 Dec  Column 190 of 512 \u00b7 2:23"},
+      {512 * 9 + 1, 60 * 60 * 60 * 2, "12 Dec  Loop 10, column 1 of 512 \u00b7 2:00:00"},
+      {std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max(),
+       "12 Dec  Loop 18014398509481984, column 511 of 512 \u00b7 8540159293"},
+  };
+  for (const Case& c : cases) {
+    runtime::MenuText row{};
+    row.fill('x');
+    const shell::KeptRun run{.level_hash = 7,
+                             .columns = c.columns,
+                             .passes = c.passes,
+                             .date = DEC_12_2026,
+                             .taken_over = false,
+                             .replay_path = "recent.replay"};
+    shell::recent_run_row(row, run);
+    EXPECT_EQ(std::string_view(row.data()), c.row) << c.columns;
+  }
 }
 
 TEST_F(KeptRunsMenuTest, NothingKeptYetIsSaidAndNothingWatched) {
