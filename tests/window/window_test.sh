@@ -31,10 +31,12 @@ export XDG_DATA_HOME="$work/data"  # and so are the kept runs
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 game_pid=
 xvfb_pid=
+wm_pid=
 
 cleanup() {
   # SIGKILL: a game that hangs must not outlive its test.
   [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -427,6 +429,83 @@ case_window_resized() {
     fail "the window resized to twice its size does not show the picture 2x"
 }
 
+# The window tests that need a window manager run a real one from Debian (openbox, as a player's
+# desktop would), and wmctrl asks it for what its title bar's buttons do.
+WINDOW_MANAGER=openbox
+SKIPPED=77  # ctest's SKIP_RETURN_CODE for these cases
+
+# start_window_manager: the window manager on the private X server, once it has taken the root.
+start_window_manager() {
+  "$WINDOW_MANAGER" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  poll "$WAIT_S" window_manager_running || fail "$WINDOW_MANAGER did not start: $(cat "$work/wm.log")"
+}
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+stop_window_manager() {
+  [ -n "$wm_pid" ] || return 0
+  kill "$wm_pid" 2>/dev/null
+  wait "$wm_pid" 2>/dev/null
+  wm_pid=
+}
+
+# maximise WINDOW add|remove: the window manager maximises the window, or gives it back its own
+# size (as the title bar's button does); true once the window has taken it.
+maximise() {
+  wmctrl -i -r "$1" -b "$2,maximized_vert,maximized_horz" || return 1
+  poll "$WAIT_S" maximised_is "$1" "$2"
+}
+maximised_is() {
+  local state size
+  state=$(xprop -id "$1" _NET_WM_STATE)
+  size="$(window_info "$1" Width)x$(window_info "$1" Height)"
+  if [ "$2" = add ]; then
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_HORZ* && $size != 800x576 ]]
+  else
+    [[ $state != *_NET_WM_STATE_MAXIMIZED_HORZ* && $size == 800x576 ]]
+  fi
+}
+
+# drawing_area WINDOW: "X Y WIDTH HEIGHT" of the window's drawing area on the screen.
+drawing_area() {
+  echo "$(window_info "$1" 'Absolute upper-left X') $(window_info "$1" 'Absolute upper-left Y')" \
+    "$(window_info "$1" Width) $(window_info "$1" Height)"
+}
+
+# placed WIDTH HEIGHT: "LEFT TOP SCALE" of the 800 x 576 picture on a drawing area of that size,
+# as the scaling's default (auto) has it: the largest whole factor, centred, unless it leaves
+# more than a quarter of the height unused; then filled, the tighter side whole and the other
+# keeping the picture's shape (rounded down), centred, its SCALE WIDTHxHEIGHT.
+placed() {
+  awk -v w="$1" -v h="$2" 'BEGIN {
+    k = int(w / 800); if (int(h / 576) < k) k = int(h / 576); if (k < 1) k = 1
+    if ((h - 576 * k) * 4 <= h) { print int((w - 800 * k) / 2), int((h - 576 * k) / 2), k; exit }
+    fw = w; fh = int(576 * w / 800)
+    if (w * 576 > h * 800) { fh = h; fw = int(800 * h / 576) }
+    print int((w - fw) / 2), int((h - fh) / 2), fw "x" fh
+  }'
+}
+
+# Maximised by a real window manager, the window's picture fills its drawing area as the
+# scaling says (filled on 1280 x 800, whose maximised window 1x would leave more than a quarter
+# black; 2x whole on 1920 x 1200), centred on black, and given back its size the window shows
+# the picture at 1x again. Each screen is exactly one of the run's last pictures.
+case_window_maximised() {
+  if ! command -v "$WINDOW_MANAGER" >/dev/null || ! command -v wmctrl >/dev/null; then
+    echo "SKIP ($case_name): needs $WINDOW_MANAGER and wmctrl (scripts/install-deps test)"
+    exit "$SKIPPED"
+  fi
+  local screen how
+  while read -r screen how; do
+    PRESENT_MAXIMISE=$how WITH_WINDOW_MANAGER=1 present_run empty_level "$screen" 0 0 placed \
+      --windowed || fail "$how on $screen: the window does not show the picture as placed there"
+  done <<'END'
+1280x800 maximise
+1280x800 restore
+1920x1200 maximise
+END
+  return 0
+}
+
 # ---- what reaches the screen: only the changes are sent ------------------------------------
 
 # The screen grabbed with the game stopped is exactly one of the last pictures of the run, made
@@ -477,6 +556,7 @@ present_run() {
   [ "$level" = busy_level ] && write_busy_script $(((play_s + BUSY_SPARE_S) * PASSES_PER_S)) &&
     input=(--input "$work/busy.txt")
   start_x "$screen"
+  [ -z "${WITH_WINDOW_MANAGER:-}" ] || start_window_manager
   prepare_run_folder "$level"
   start_game --seed 7 --no-auto-pause --record "$work/run.replay" "${input[@]}" "$@"
   local window
@@ -488,6 +568,19 @@ present_run() {
     xdotool windowfocus --sync "$window" || fail "$*: cannot focus the display"
     tap "$PRESENT_TOGGLE"
   fi
+  local client=
+  if [ -n "${PRESENT_MAXIMISE:-}" ]; then
+    sleep 1  # past the loading, as the player would be
+    maximise "$window" add || fail "$*: the window manager did not maximise the window"
+    [ "$PRESENT_MAXIMISE" = restore ] &&
+      { maximise "$window" remove || fail "$*: the window manager did not restore the window"; }
+    client=$(drawing_area "$window")
+    # shellcheck disable=SC2086  # width height
+    [ "$scale" = placed ] && read -r left top scale < <(placed ${client#* * })
+    around=
+    [ "$left" -gt 0 ] && around=black-around
+    echo "$PRESENT_MAXIMISE on $screen: drawing area $client, the picture at $left $top $scale"
+  fi
   if [ -n "${PRESENT_RESIZE:-}" ]; then
     sleep 1  # past the loading: the first picture shown at the window's own size
     # shellcheck disable=SC2086  # width and height
@@ -495,6 +588,11 @@ present_run() {
     window_size_is "$window" "${PRESENT_RESIZE/ /x}" || fail "$*: the window kept its size"
   fi
   PLAY_S=$play_s grab_frozen_game
+  # Under a window manager the window's drawing area alone, without its frame.
+  # shellcheck disable=SC2086  # x y width height
+  [ -z "$client" ] || "$x_helper" crop "$work/screen.png" $client "$work/screen.png" ||
+    fail "$*: cannot cut the window's drawing area out of the screen"
+  stop_window_manager
   kill "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
   [ -n "${WINDOW_TEST_KEEP:-}" ] && mkdir -p "$WINDOW_TEST_KEEP" &&

@@ -26,7 +26,8 @@ int usage() {
                "       compare SCREEN.png GAME.png X Y [SCALE [black-around]] |\n"
                "       same SCREEN.png GAME.png X Y SCALE [black-around] |\n"
                "       filled SCREEN.png GAME.png X Y WxH [black-around] |\n"
-               "       grab OUT.png | white SCREEN.png X Y W H [RRGGBB]\n");
+               "       grab OUT.png | white SCREEN.png X Y W H [RRGGBB] |\n"
+               "       crop SCREEN.png X Y W H OUT.png\n");
   return 2;
 }
 
@@ -262,6 +263,27 @@ int grab(Display* display, const std::string& path) {
   return grab_screen(display, screen) && runtime::write_png(path, screen) ? 0 : 1;
 }
 
+// The rectangle of a screen's picture as a picture of its own (a window's drawing area, without
+// the window manager's frame around it).
+int crop(const std::string& path, int left, int top, int width, int height,
+         const std::string& out_path) {
+  runtime::Picture screen;
+  if (!runtime::read_png(path, screen)) return 2;
+  if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > screen.width ||
+      top + height > screen.height) {
+    std::fprintf(stderr, "crop: the rectangle does not fit the screen\n");
+    return 2;
+  }
+  runtime::Picture part;
+  part.width = width;
+  part.height = height;
+  part.pixels.reserve(static_cast<size_t>(width) * height);
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) part.pixels.push_back(screen.at(x, y));
+  }
+  return runtime::write_png(out_path, part) ? 0 : 1;
+}
+
 // Prints how many pure white pixels (or pixels of `colour`, 0xRRGGBB) the rectangle of the
 // picture holds (the overlay's texts).
 int count_white(const std::string& path, int left, int top, int width, int height,
@@ -306,6 +328,11 @@ int main(int argc, char** argv) {
         argc == 8 ? static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16)) : RGB_MASK;
     return count_white(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                        std::atoi(argv[6]), colour);
+  }
+  if (command == "crop") {
+    if (argc != 8) return usage();
+    return crop(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                std::atoi(argv[6]), argv[7]);
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
