@@ -102,6 +102,10 @@ constexpr int SCAN_DOWN = 128 + 80;
 constexpr int WATCHER_KEYS[] = {
     SCAN_P,           SCAN_M,   SCAN_MINUS, SCAN_EQUALS, SCAN_KEYPAD_MINUS,
     SCAN_KEYPAD_PLUS, SCAN_F11, SCAN_ESCAPE};
+// The watcher's pad (its buttons) says the same with two of them: B ends the watch as Escape
+// does, Start pauses it as P does (never as play again). Its Back takes the watch over.
+constexpr int WATCHER_PAD_END = SCAN_PAD_B;
+constexpr int WATCHER_PAD_PAUSE = SCAN_PAD_START;
 
 constexpr int MUSIC_END_POSITION = 255;  // music_position once past the last order
 
@@ -200,7 +204,7 @@ class Runtime {
   // real keyboard's WATCHER_KEYS come through beside its keys.
   void poll_keyboard() {
     snapshot_ = bound_ ? bound_keys_ : player_keys();
-    if (watching_) snapshot_ |= read_keyboard() & watcher_keys();
+    if (watching_) snapshot_ |= watcher_view(read_keyboard());
     if (stop_signal_received()) snapshot_.set(SCAN_ESCAPE);
   }
   // The player's keys now, before any binding: the script's while one is set, else the real
@@ -356,9 +360,13 @@ class Runtime {
   virtual KeySet read_keyboard() = 0;
 
  private:
-  static KeySet watcher_keys() {
+  // The watcher's keys and pad buttons as the watch reads them.
+  static KeySet watcher_view(const KeySet& real) {
     KeySet keys;
-    for (int code : WATCHER_KEYS) keys.set(static_cast<size_t>(code));
+    for (int code : WATCHER_KEYS)
+      keys.set(static_cast<size_t>(code), real[static_cast<size_t>(code)]);
+    if (real[WATCHER_PAD_END]) keys.set(SCAN_ESCAPE);
+    if (real[WATCHER_PAD_PAUSE]) keys.set(SCAN_P);
     return keys;
   }
 

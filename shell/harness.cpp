@@ -270,8 +270,9 @@ int parse_command_line(int argc, char** argv, Options& options) {
       "the best on each level and the last 20 runs, as replays in $XDG_DATA_HOME/torvane/ "
       "(~/.local/share/torvane/ when unset); when the ship is lost the game says how far the "
       "run went and the best, and the menu's Watch best run and Recent runs show them again. "
-      "Once the ship is lost, R rewinds ten seconds and the player plays on from there; T takes "
-      "a watched replay over; the menu's Practice and --practice play on from where the best "
+      "Once the ship is lost, R rewinds ten seconds and the player plays on from there; T (the "
+      "pad's Back) takes a watched replay over; the menu's Practice and --practice play on from "
+      "where the best "
       "(or a recording) reached a column. See torvane(6).");
   try {
     app.parse(argc, argv);

@@ -106,6 +106,11 @@ struct Progress {
   uint64_t lost_at = 0;  // the passes of the current run completed when the ship was lost; 0 before
 };
 
+// The passes of the run being played that the ship began alive.
+uint64_t passes_lived(const Progress& progress) {
+  return progress.lost_at != 0 ? progress.lost_at : progress.completed;
+}
+
 // Keeps each run the player played (a watch's own runs are not theirs) as it ends: among the last
 // runs, and as the level's best when it went further, unless it was taken over.
 struct RunKeeper {
@@ -116,9 +121,9 @@ struct RunKeeper {
   void keep(const shell::RunRecording& recording, const Progress& progress,
             const world::Game& game) const {
     if (store == nullptr || progress.completed == 0) return;
-    const uint64_t survived = progress.lost_at != 0 ? progress.lost_at : progress.completed;
     store->keep_run(level_hash, recording.ended_text(progress.completed, game),
-                    shell::columns_scrolled(game), survived, recording.current_taken_over());
+                    shell::columns_scrolled(game), passes_lived(progress),
+                    recording.current_taken_over());
     if (session != nullptr) session->set_best(store->best(level_hash));
   }
 };
@@ -162,8 +167,8 @@ void note_loss(Progress& progress, const world::Game& game) {
 class KeyPress {
  public:
   explicit KeyPress(int code) : code_(static_cast<size_t>(code)) {}
-  bool pressed(const runtime::KeySet& keys) {
-    const bool down = keys[code_];
+  bool pressed(const runtime::KeySet& keys) { return pressed(keys[code_]); }
+  bool pressed(bool down) {
     const bool press = down && !held_;
     held_ = down;
     return press;
@@ -175,8 +180,9 @@ class KeyPress {
 };
 
 // R after the ship was lost: the run begins again with its own seed, its own keys are followed
-// headless to ten seconds before the pass shown, and the player drives from there. The run lost
-// stays in the recording as a run of its own.
+// headless to ten seconds before the ship was lost (however long the hint was read first; R
+// again while the ship flies: before the pass shown), and the player drives from there. The run
+// lost stays in the recording as a run of its own.
 void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecording& recording,
                 Progress& progress, uint32_t seed, const RunKeeper& keeper) {
   shell::Replay run;
@@ -185,7 +191,7 @@ void rewind_run(world::Game& game, runtime::SoftwareRuntime& rt, shell::RunRecor
     std::cerr << "torvane: cannot rewind (" << error << ")\n";
     return;
   }
-  const uint64_t back_to = shell::rewind_pass(progress.completed);
+  const uint64_t back_to = shell::rewind_pass(passes_lived(progress));
   keeper.keep(recording, progress, game);
   recording.finish(progress.completed, game);
   ++progress.run;
@@ -257,8 +263,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
     progress.completed = shell::follow_headless(game, rt, run, pass, recording);
     note_loss(progress, game);
     recording.taken_over(progress.completed, from);
-    session.run_started(rt);
-    session.set_run_may_be_best(false);
+    session.run_taken_over(rt, passes_lived(progress));
   };
   // T during a watch from the menu: the watched run taken over at the pass shown.
   const auto take_chosen_over = [&] {
@@ -317,7 +322,8 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         progress.completed = 0;
         continue;
       }
-      if (take_over_key.pressed(rt.real_keys()) && !session.paused() && progress.completed > 0) {
+      if (take_over_key.pressed(shell::take_over_held(rt.real_keys())) && !session.paused() &&
+          progress.completed > 0) {
         take_chosen_over();
         continue;
       }
@@ -330,7 +336,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         continue;
       }
       rt.set_watched_keys(follower->keys());
-      if (take_over_key.pressed(rt.real_keys()) && !session.paused()) {
+      if (take_over_key.pressed(shell::take_over_held(rt.real_keys())) && !session.paused()) {
         follower->stopped();
         follower = nullptr;  // from this pass on the player's keys drive
         rt.use_real_keys();
@@ -344,8 +350,7 @@ Progress run_frame_loop(world::Game& game, runtime::SoftwareRuntime& rt, const O
         (shell::ship_lost(game) ||
          (rewound_at && progress.total - *rewound_at < shell::REWIND_AGAIN_PASSES))) {
       rewind_run(game, rt, recording, progress, seed, keeper);
-      session.run_started(rt);
-      session.set_run_may_be_best(false);  // a rewound run is taken over from the one lost
+      session.run_taken_over(rt, passes_lived(progress));  // from the one lost
       rewound_at = progress.total;
       continue;
     }
@@ -597,10 +602,10 @@ int main(int argc, char** argv) {
       {.seed = seed, .display_mode = started ? game->display_mode : 0, .level_hash = level_hash});
   const bool nothing_to_play = options.frames == 0u;
   Progress followed;
-  if (practised) note_loss(followed, *game);
   if (started && practised) {
     // Start-up began the run with its seed and display mode; its keys lead up to the column.
     followed.completed = shell::follow_headless(*game, *rt, *practised, practice_pass, recording);
+    note_loss(followed, *game);
     recording.taken_over(followed.completed, practice_file);
   }
   if (started && !nothing_to_play) {
@@ -618,8 +623,12 @@ int main(int argc, char** argv) {
          .kept_runs = kept ? &*kept : nullptr,
          .level_hash = level_hash});
     session.begin(*rt);
+    if (follower) {  // the watcher's pad gives its buttons: Back takes over, B ends, Start pauses
+      rt->set_pad_as_buttons(true);
+      session.set_watching(true);
+    }
     if (kept) session.set_best(kept->best(level_hash));
-    if (practised) session.set_run_may_be_best(false);  // practice is a run taken over
+    if (practised) session.run_taken_over(*rt, passes_lived(followed));  // practice is one
     const RunKeeper keeper{
         .store = kept ? &*kept : nullptr, .level_hash = level_hash, .session = &session};
     completed =

@@ -301,8 +301,15 @@ void PlaySession::run_started(runtime::Runtime& rt) {
   show(rt, false);
 }
 
+void PlaySession::run_taken_over(runtime::Runtime& rt, uint64_t passes_lived) {
+  run_started(rt);
+  may_be_best_ = false;  // a run taken over from another is never a best
+  alive_passes_ = passes_lived;
+}
+
 void PlaySession::take_over(runtime::Runtime& rt) {
   may_be_best_ = false;  // a run taken over from another is never a best
+  watching_ = false;
   if (menu_on_) return;
   menu_on_ = true;
   rt.set_pad_as_buttons(true);
@@ -381,8 +388,11 @@ runtime::Overlay PlaySession::wanted_overlay() {
   } else if (paused_) {
     overlay.dimmed = true;
     overlay.title = PAUSED_TITLE;
-    overlay.keys_line = texts.paused_keys;
+    overlay.keys_line = watch_named() ? WATCH_PAUSED_KEYS : texts.paused_keys;
     overlay.keys_line2 = texts.paused_more_keys;
+  } else if (watch_named()) {  // the watched ship lost, its distance over the watch's keys
+    overlay.hint = WATCH_HINT;
+    if (hint_shown()) overlay.distance = distance_;
   } else if (hint_shown()) {
     overlay.hint = texts.play_again_hint;
     overlay.distance = distance_;

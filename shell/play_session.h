@@ -49,7 +49,10 @@ constexpr int PAUSED_REDRAW_MS = 2000;     // ... and again this often, besides 
 constexpr char PAUSED_TITLE[] = "PAUSED";
 constexpr char PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: quit";
 constexpr char PAUSED_MORE_KEYS[] = "- +: sound \u00b7 M: mute \u00b7 F11: full screen";
-constexpr char PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 Esc: quit";
+constexpr char PLAY_AGAIN_HINT[] = "Enter: play again \u00b7 R: rewind \u00b7 Esc: quit";
+// While a replay is watched in the game's window: its keys and the pad's buttons.
+constexpr char WATCH_HINT[] = "T or Back: take over \u00b7 Esc or B: end \u00b7 P or Start: pause";
+constexpr char WATCH_PAUSED_KEYS[] = "P or Start: watch on \u00b7 Esc or B: end the watch";
 // The same in a browser tab: Escape ends the run (the page offers another) and the page's own
 // button switches to full screen.
 constexpr char PAGE_PAUSED_KEYS[] = "P: resume \u00b7 Enter: play again \u00b7 Esc: end the run";
@@ -114,6 +117,10 @@ class PlaySession {
   SessionStep step(const world::Game& game, runtime::Runtime& rt);
   // After the loop has begun the new run a NEW_RUN step asked for.
   void run_started(runtime::Runtime& rt);
+  // After the loop has begun a run taken over from another (a watch, a rewind, practice) and
+  // followed it to where the player drives: never a best, and its time counts the
+  // `passes_lived` the ship was alive in the passes followed.
+  void run_taken_over(runtime::Runtime& rt, uint64_t passes_lived);
   // Pauses from outside the keys (the page hidden or left), the overlay shown at once; only
   // the player resumes it.
   void pause(runtime::Runtime& rt);
@@ -133,9 +140,13 @@ class PlaySession {
   const std::string& watch_path() const { return watch_path_; }
   // The column where the stretch a PRACTICE step picked begins.
   int practice_column() const { return menu_.practice_column(); }
-  // While a kept run picked in the menu is watched: its keys are the rules', and the menu is
-  // shut (P pauses, Escape ends the watch); false again when play comes back.
-  void set_watching(bool watching) { menu_on_ = menu_offered_ && !watching; }
+  // While a replay is watched (a kept run picked in the menu, or --replay): its keys are the
+  // rules', the menu is shut (P pauses, Escape ends the watch, T takes it over) and the watch's
+  // keys are named over the picture; false again when play comes back or takes it over.
+  void set_watching(bool watching) {
+    watching_ = watching;
+    menu_on_ = menu_offered_ && !watching;
+  }
   // How far the run being played went: the columns scrolled and the passes the ship lived.
   RunDistance run_distance(const world::Game& game) const {
     return {.columns = columns_scrolled(game), .passes = alive_passes_};
@@ -204,7 +215,11 @@ class PlaySession {
   runtime::LineText distance_{};  // how far the run went, once the ship is lost
   const KeptRuns* kept_runs_;
   uint64_t level_hash_;
+  // The watch's keys are named in the game's window; the page has its own Take over button.
+  bool watch_named() const { return watching_ && words_ == ControlWords::KEYBOARD; }
+
   bool menu_offered_;
+  bool watching_ = false;
   std::string watch_path_;
 };
 

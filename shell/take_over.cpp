@@ -171,9 +171,7 @@ std::string practice_stretches(int furthest) {
   return columns;
 }
 
-uint64_t rewind_pass(uint64_t completed) {
-  return completed > REWIND_PASSES ? completed - REWIND_PASSES : 0;
-}
+uint64_t rewind_pass(uint64_t from) { return from > REWIND_PASSES ? from - REWIND_PASSES : 0; }
 
 bool parse_practice(const std::string& text, std::string& file, int& column, std::string& error) {
   const size_t colon = text.rfind(':');

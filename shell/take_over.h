@@ -22,13 +22,20 @@
 
 namespace shell {
 
-constexpr int TAKE_OVER_KEY = runtime::SCAN_T;  // while a replay is watched
-constexpr int REWIND_KEY = runtime::SCAN_R;     // once the ship is lost
+constexpr int TAKE_OVER_KEY = runtime::SCAN_T;                // while a replay is watched
+constexpr int TAKE_OVER_PAD_BUTTON = runtime::SCAN_PAD_BACK;  // the same on the watcher's pad
+constexpr int REWIND_KEY = runtime::SCAN_R;                   // once the ship is lost
 constexpr uint64_t REWIND_PASSES = 10 * FRAME_RATE;
 // After a rewind, R goes back ten seconds more for this long, the ship flying again.
 constexpr uint64_t REWIND_AGAIN_PASSES = 2 * FRAME_RATE;
 constexpr int PRACTICE_STRETCH_COLUMNS = 64;  // the level's stretches begin every 64 columns
 constexpr char TAKEN_OVER_WORDS[] = "# taken over at pass";
+
+// Whether the watcher's keyboard and pad (`real`, the pad's buttons) hold a key that takes the
+// watch over: T, or the pad's Back.
+inline bool take_over_held(const runtime::KeySet& real) {
+  return real[TAKE_OVER_KEY] || real[TAKE_OVER_PAD_BUTTON];
+}
 
 // The replay of the runs being played: written to the --record file when there is one, and the
 // run being played kept in memory beside it, for a rewind and the kept runs.
@@ -84,8 +91,8 @@ std::optional<uint64_t> pass_reaching_column(const Replay& run, const std::strin
 // begin, the ones practice can begin at.
 std::string practice_stretches(int furthest);
 
-// The pass a rewind from `completed` goes back to: ten seconds earlier, or the run's start.
-uint64_t rewind_pass(uint64_t completed);
+// The pass a rewind from pass `from` goes back to: ten seconds earlier, or the run's start.
+uint64_t rewind_pass(uint64_t from);
 
 // "FILE:COLUMN" or "COLUMN" of --practice: the column (1..MAP_COLUMNS) and the file, if named.
 // False with `error` for anything else.

@@ -337,9 +337,9 @@ bool take_over_watch(PageRun& run) {
   return true;
 }
 
-// T while a replay is watched, on the real keyboard: the rules never see it.
+// T (or the pad's Back) while a replay is watched, on the real keyboard: the rules never see it.
 bool take_over_pressed(PageRun& run) {
-  const bool down = run.rt.real_keys()[shell::TAKE_OVER_KEY];
+  const bool down = shell::take_over_held(run.rt.real_keys());
   const bool pressed = down && !run.take_over_held;
   run.take_over_held = down;
   return pressed && !run.session.paused();

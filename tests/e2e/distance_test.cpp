@@ -30,8 +30,11 @@ struct Loss {
 };
 
 // Plays the small level with the fire key pressed once until the hint shows; the column and
-// the passes are read from the rules' own state as the run goes.
-Loss play_until_the_hint(const std::optional<shell::KeptRun>& best, bool keeps_runs) {
+// the passes are read from the rules' own state as the run goes. The first `followed` passes
+// are played without the session, as a run taken over is followed, and the session is then
+// told so.
+Loss play_until_the_hint(const std::optional<shell::KeptRun>& best, bool keeps_runs,
+                         uint64_t followed = 0) {
   const std::string level = std::string(REPLAYS_DIR) + "/small_levels/destruction/data/mapa.px";
   runtime::RulesOnlyRuntime rt(level);
   rt.set_seed(5);
@@ -40,7 +43,18 @@ Loss play_until_the_hint(const std::optional<shell::KeptRun>& best, bool keeps_r
   shell::PlaySession session({.auto_pause = false, .keeps_runs = keeps_runs});
   session.set_best(best);
   Loss loss;
-  for (int iteration = 1; iteration <= MOST_ITERATIONS && !session.hint_shown(); ++iteration) {
+  for (uint64_t pass = 1; pass <= followed; ++pass) {
+    runtime::KeySet keys;
+    if (pass == 1) keys.set(runtime::SCAN_SPACE);
+    rt.set_scripted_keys(keys);
+    rt.poll_keyboard();
+    const bool alive = !shell::ship_lost(*game);
+    EXPECT_TRUE(shell::run_frame_pass(*game, rt));
+    if (alive) ++loss.lost_after, loss.column = game->map_column;
+  }
+  if (followed > 0) session.run_taken_over(rt, loss.lost_after);
+  for (int iteration = followed > 0 ? 2 : 1; iteration <= MOST_ITERATIONS && !session.hint_shown();
+       ++iteration) {
     runtime::KeySet keys;
     if (iteration == 1) keys.set(runtime::SCAN_SPACE);
     rt.set_scripted_keys(keys);
@@ -90,6 +104,19 @@ TEST_F(DistanceShown, ALossPastTheBestIsANewBest) {
                             time_of(loss.lost_after) + " \u00b7 New best");
   const Loss first = play_until_the_hint(std::nullopt, true);  // nothing kept yet
   EXPECT_EQ(first.words, loss.words);
+}
+
+// A run taken over (a watch, a rewind, practice) tells the time of the whole run, the passes
+// followed to where the player took it over among them, and is never a new best.
+TEST_F(DistanceShown, ARunTakenOverTellsTheTimeOfTheWholeRun) {
+  constexpr uint64_t FOLLOWED = 2 * 60;  // of the 202 the ship lives there
+  const shell::KeptRun best{.columns = 1, .date = DEC_12_2026};
+  const Loss whole = play_until_the_hint(best, true);
+  ASSERT_GT(whole.lost_after, FOLLOWED);
+  const Loss taken = play_until_the_hint(best, true, FOLLOWED);
+  EXPECT_EQ(taken.lost_after, whole.lost_after);
+  EXPECT_EQ(taken.words, "Column " + std::to_string(whole.column) + " of 512 \u00b7 " +
+                             time_of(whole.lost_after) + " \u00b7 best: column 1 (12 Dec)");
 }
 
 TEST_F(DistanceShown, WithoutKeptRunsNoBestIsSpokenOf) {

@@ -142,9 +142,9 @@ TEST(TakeOver, PracticeRefusesWhatItCannotTakeOver) {
   }
 }
 
-// The ship is lost after pass 3777 (seed 5, no key): R goes back ten seconds, and again for ten
-// more within two seconds; the player plays on from there. The run lost and each run rewound
-// stay in the recording as runs of their own, and it verifies.
+// The ship is lost after pass 3777 (seed 5, no key): R goes back to ten seconds before that, and
+// again for ten more within two seconds; the player plays on from there. The run lost and each
+// run rewound stay in the recording as runs of their own, and it verifies.
 TEST(TakeOver, ARewindFromALossPlaysOnAndVerifies) {
   const auto run = run_game({.args = {"--seed", "5", "--frames", "4500", "--record", "run.replay"},
                              .input_script = "1\n3800 R\n3801\n3850 R\n3851\n3870 S\n3900\n",
@@ -152,21 +152,22 @@ TEST(TakeOver, ARewindFromALossPlaysOnAndVerifies) {
                              .dump = true});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string replay = e2e::read_file(run.dir + "/run.replay");
-  // Iteration 3800 rewinds the 3799 passes played, playing none; 49 passes on, 3248 goes back
-  // to 2648, and the 4500 passes played end 652 passes on.
+  // Iteration 3800 ends the 3799 passes played and goes back to 3177, ten seconds before the
+  // loss, playing none; 49 passes on, 3226 goes back to 2626, and the 4500 passes played end
+  // 652 passes on.
   constexpr int PLAYED_AFTER = 4500 - 3799 - 49;
-  const std::vector<std::pair<uint64_t, std::string>> expected = {{3199, "run 1"}, {2648, "run 2"}};
+  const std::vector<std::pair<uint64_t, std::string>> expected = {{3177, "run 1"}, {2626, "run 2"}};
   EXPECT_EQ(taken_over(replay), expected);
   const std::vector<std::string> ends = lines_starting(replay, "# end ");
   ASSERT_EQ(ends.size(), 3u);
   EXPECT_EQ(ends[0].substr(0, 10), "# end 3799");
-  EXPECT_EQ(ends[1].substr(0, 10), "# end 3248");
+  EXPECT_EQ(ends[1].substr(0, 10), "# end 3226");
   EXPECT_EQ(lines_starting(replay, "# run "),
             (std::vector<std::string>{"# run 2 seed 5", "# run 3 seed 5"}));
   EXPECT_EQ(verified(replay), "run.replay: 3 runs, " +
-                                  std::to_string(3799 + 3248 + 2648 + PLAYED_AFTER) +
+                                  std::to_string(3799 + 3226 + 2626 + PLAYED_AFTER) +
                                   " passes verified\n");
-  EXPECT_EQ(run.dump["frame"], 2648 + PLAYED_AFTER);
+  EXPECT_EQ(run.dump["frame"], 2626 + PLAYED_AFTER);
   EXPECT_NE(run.dump["entities"][1024][0], 0) << "the ship flies again";
   // R in play before the ship is lost does nothing.
   const auto early = run_game({.args = {"--seed", "5", "--frames", "600", "--record", "run.replay"},
@@ -185,11 +186,28 @@ TEST(TakeOver, ARewindFollowsTheLostRunsOwnKeys) {
   const std::string replay = e2e::read_file(run.dir + "/run.replay");
   const size_t second = replay.find("# run 2 ");
   ASSERT_NE(second, std::string::npos) << replay;
-  const std::vector<std::pair<uint64_t, std::string>> expected = {{3199, "run 1"}};
+  const std::vector<std::pair<uint64_t, std::string>> expected = {{3177, "run 1"}};
   EXPECT_EQ(taken_over(replay), expected);
-  const std::vector<std::string> lost = checks_up_to(replay.substr(0, second), 3199);
+  const std::vector<std::string> lost = checks_up_to(replay.substr(0, second), 3177);
   EXPECT_FALSE(lost.empty());
-  EXPECT_EQ(checks_up_to(replay.substr(second), 3199), lost);
+  EXPECT_EQ(checks_up_to(replay.substr(second), 3177), lost);
+}
+
+// However long the hint was read before R, the rewind goes back to ten seconds before the ship
+// was lost, and the ship flies again (it did not when R came more than ten seconds after the
+// loss: the rewind landed after it).
+TEST(TakeOver, ARewindLongAfterTheLossGoesBackToBeforeIt) {
+  constexpr int LOST_AFTER = 3777;  // seed 5, no key
+  const std::string late = std::to_string(LOST_AFTER + 15 * 60);
+  const std::string released = std::to_string(LOST_AFTER + 15 * 60 + 1);
+  const auto run = run_game({.args = {"--seed", "5", "--frames", "5000", "--record", "run.replay"},
+                             .input_script = "1\n" + late + " R\n" + released + "\n",
+                             .trace = false,
+                             .dump = true});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::vector<std::pair<uint64_t, std::string>> expected = {{LOST_AFTER - 600, "run 1"}};
+  EXPECT_EQ(taken_over(e2e::read_file(run.dir + "/run.replay")), expected);
+  EXPECT_NE(run.dump["entities"][1024][0], 0) << "the ship flies again";
 }
 
 }  // namespace

@@ -269,6 +269,40 @@ TEST(SessionWords, ThePauseScreenAndTheHintNameTheControlsAtHand) {
   }
 }
 
+// While a replay is watched in the game's window its own keys are named over the picture, the
+// pad's beside them (take over, end, pause), also once the watched ship is lost, under its
+// distance; the pause names how the watch goes on or ends. Taken over, the words of play come
+// back. The page does not name them: it has its own Take over button.
+TEST(SessionWords, AWatchNamesItsOwnKeys) {
+  const auto game = std::make_unique<world::Game>();
+  shell::build_new_game_tables(*game);
+  runtime::HeadlessRuntime rt;
+  PlaySession session{{.words = shell::ControlWords::KEYBOARD}};
+  const auto step = [&](std::initializer_list<int> held) {
+    rt.set_scripted_keys(keys(held));
+    return session.step(*game, rt);
+  };
+  session.set_watching(true);
+  step({});
+  EXPECT_EQ(rt.overlay().hint, shell::WATCH_HINT);
+  step({runtime::SCAN_P});
+  step({});
+  EXPECT_EQ(rt.overlay().keys_line, shell::WATCH_PAUSED_KEYS);
+  step({runtime::SCAN_P});
+  step({});
+  session.take_over(rt);
+  step({});
+  EXPECT_TRUE(rt.overlay().hint.empty());
+  session.set_watching(true);
+  game->entity_table[world::PLAYER_SLOT].kind = world::KIND_FREE;
+  for (int i = 0; i < shell::HINT_DELAY_PASSES; ++i) step({});
+  EXPECT_EQ(rt.overlay().hint, shell::WATCH_HINT);
+  EXPECT_EQ(rt.overlay().distance_text().rfind("Column ", 0), 0u) << rt.overlay().distance_text();
+  session.set_words(shell::ControlWords::PAGE_KEYBOARD);
+  step({});
+  EXPECT_NE(rt.overlay().hint, shell::WATCH_HINT);
+}
+
 // The page switches the words as the player goes from keys to touch: the hint shown changes at
 // the next step.
 TEST_F(PlaySessionTest, TheWordsShownFollowTheControlsInUse) {

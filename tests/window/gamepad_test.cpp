@@ -14,6 +14,7 @@
 #include "runtime/sdl_gamepad.h"
 #include "runtime/sdl_runtime.h"
 #include "shell/frame_loop.h"
+#include "shell/take_over.h"
 #include "world/game.h"
 
 namespace runtime {
@@ -295,6 +296,46 @@ TEST_F(GamepadPlay, NoGamepadLeavesEveryPadAlone) {
   press(SDL_CONTROLLER_BUTTON_A, true);
   play(2);
   EXPECT_FALSE(key(SCAN_SPACE));
+}
+
+// While a replay is watched the pad gives its buttons: Back takes the watch over (the loop's
+// take-over key, never a key for the rules), B ends it as Escape does and Start pauses it as P
+// does; none of the pad's buttons steers the watched ship, and in the player's own play B is
+// no Escape.
+TEST_F(GamepadPlay, DuringAWatchBackTakesOverBEndsAndStartPauses) {
+  ASSERT_NO_FATAL_FAILURE(start_game());
+  rt_->set_pad_as_buttons(true);
+  plug_in();
+  KeySet watched;
+  watched.set(SCAN_D);
+  struct Case {
+    const char* what;
+    SDL_GameControllerButton button;
+    bool takes_over;
+    int watch_key;  // what the watch reads of it, or none
+  };
+  const Case cases[] = {
+      {"Back", SDL_CONTROLLER_BUTTON_BACK, true, -1},
+      {"B", SDL_CONTROLLER_BUTTON_B, false, SCAN_ESCAPE},
+      {"Start", SDL_CONTROLLER_BUTTON_START, false, SCAN_P},
+      {"A", SDL_CONTROLLER_BUTTON_A, false, -1},
+      {"D-pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, false, -1},
+  };
+  for (const Case& c : cases) {
+    press(c.button, true);
+    rt_->set_watched_keys(watched);
+    rt_->poll_keyboard();  // what a watched pass reads
+    EXPECT_EQ(shell::take_over_held(rt_->real_keys()), c.takes_over) << c.what;
+    KeySet expected = watched;
+    if (c.watch_key >= 0) expected.set(static_cast<size_t>(c.watch_key));
+    EXPECT_EQ(rt_->keyboard_snapshot(), expected) << c.what;
+    press(c.button, false);
+  }
+  rt_->use_real_keyboard();
+  press(SDL_CONTROLLER_BUTTON_B, true);
+  play(1);
+  EXPECT_FALSE(key(SCAN_ESCAPE));
+  EXPECT_TRUE(key(SCAN_PAD_B));
 }
 
 TEST_F(GamepadPlay, ThePlayersMappingFileMakesAnUnknownStickAPad) {
