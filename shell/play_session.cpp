@@ -10,6 +10,7 @@
 
 #include "runtime/clock_seed.h"
 #include "shell/frame_loop.h"
+#include "shell/take_over.h"
 
 namespace shell {
 
@@ -305,15 +306,23 @@ void PlaySession::run_taken_over(runtime::Runtime& rt, uint64_t passes_lived) {
   run_started(rt);
   may_be_best_ = false;  // a run taken over from another is never a best
   alive_passes_ = passes_lived;
+  swallow_take_over_button(rt);
 }
 
 void PlaySession::take_over(runtime::Runtime& rt) {
   may_be_best_ = false;  // a run taken over from another is never a best
   watching_ = false;
+  swallow_take_over_button(rt);
   if (menu_on_) return;
   menu_on_ = true;
   rt.set_pad_as_buttons(true);
   player_held_ = rt.player_keys();  // the keys held now are no presses for the menu
+}
+
+// The pad's Back, which takes a watch over, is Escape in play: held on from the take-over it
+// would end the run at once, so it counts only once it has been let go.
+void PlaySession::swallow_take_over_button(runtime::Runtime& rt) {
+  if (rt.player_keys()[TAKE_OVER_PAD_BUTTON]) swallowed_.set(runtime::SCAN_ESCAPE);
 }
 
 void PlaySession::pause(runtime::Runtime& rt) {

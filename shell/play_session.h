@@ -201,7 +201,8 @@ class PlaySession {
   bool had_focus_ = false;
   runtime::KeySet held_;         // the session's keys held at the last step
   runtime::KeySet player_held_;  // the player's own keys held at the last step
-  runtime::KeySet swallowed_;    // rules' keys that picked Resume, kept from the rules until let go
+  runtime::KeySet swallowed_;    // rules' keys that picked Resume (or took a watch over), kept
+                                 // from the rules until let go
   int64_t last_step_ms_ = -1;    // the clock at the last step; -1 before the first
   int pointer_x_ = -1;           // where the pointer was over the picture at the last look
   int pointer_y_ = -1;
@@ -215,6 +216,7 @@ class PlaySession {
   runtime::LineText distance_{};  // how far the run went, once the ship is lost
   const KeptRuns* kept_runs_;
   uint64_t level_hash_;
+  void swallow_take_over_button(runtime::Runtime& rt);
   // The watch's keys are named in the game's window; the page has its own Take over button.
   bool watch_named() const { return watching_ && words_ == ControlWords::KEYBOARD; }
 

@@ -303,6 +303,31 @@ TEST(SessionWords, AWatchNamesItsOwnKeys) {
   EXPECT_NE(rt.overlay().hint, shell::WATCH_HINT);
 }
 
+// The pad's Back takes a watch over, and is Escape in play: held on from the take-over it ends
+// nothing; let go and pressed again, it quits as ever.
+TEST(SessionWatch, ThePadsBackThatTookAWatchOverIsNoEscapeUntilLetGo) {
+  const auto game = std::make_unique<world::Game>();
+  shell::build_new_game_tables(*game);
+  runtime::HeadlessRuntime rt;
+  PlaySession session{{.auto_pause = false}};  // as --replay begins: no menu while watched
+  session.set_watching(true);
+  const auto step = [&](std::initializer_list<int> held) {
+    rt.set_scripted_keys(keys(held));
+    return session.step(*game, rt);
+  };
+  step({});
+  rt.set_scripted_keys(keys({runtime::SCAN_PAD_BACK}));  // the player's pad, Back held
+  session.take_over(rt);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(step({runtime::SCAN_PAD_BACK, runtime::SCAN_D}), SessionStep::PASS);
+    EXPECT_FALSE(rt.keyboard_snapshot()[runtime::SCAN_ESCAPE]);
+    EXPECT_TRUE(rt.keyboard_snapshot()[runtime::SCAN_D]);
+  }
+  step({runtime::SCAN_D});
+  step({runtime::SCAN_PAD_BACK});
+  EXPECT_TRUE(rt.keyboard_snapshot()[runtime::SCAN_ESCAPE]);
+}
+
 // The page switches the words as the player goes from keys to touch: the hint shown changes at
 // the next step.
 TEST_F(PlaySessionTest, TheWordsShownFollowTheControlsInUse) {
