@@ -164,6 +164,21 @@ void draw_menu(Canvas& canvas, const Picture& font, const Overlay& overlay) {
   if (!overlay.keys_line.empty()) canvas.centred_text(font, overlay.keys_line, y, TEXT_SCALE);
 }
 
+// A dark panel behind the hint and the distance line, so that the world moving on behind them
+// (turrets, capsules, shots) never crosses the words.
+void draw_hint_panel(Canvas& canvas, std::string_view hint, int hint_y, std::string_view distance,
+                     int distance_y, int distance_scale) {
+  if (hint.empty() && distance.empty()) return;
+  const int width = std::max(text_width(hint, TEXT_SCALE), text_width(distance, distance_scale));
+  const int top = distance.empty() ? hint_y : distance_y;
+  const int bottom = hint.empty() ? distance_y + FONT_CELL_HEIGHT * distance_scale
+                                  : hint_y + FONT_CELL_HEIGHT * TEXT_SCALE;
+  // The text's shadow falls one block below right: the panel reaches past it.
+  canvas.fill((canvas.width() - width) / 2 - PANEL_PADDING, top - PANEL_PADDING,
+              width + 2 * PANEL_PADDING + TEXT_SCALE, bottom - top + 2 * PANEL_PADDING + TEXT_SCALE,
+              PANEL_COLOUR);
+}
+
 }  // namespace
 
 MenuLayout menu_layout(const Overlay& overlay, int picture_width, int picture_height) {
@@ -224,15 +239,15 @@ void compose_overlay(const Picture& picture, const Overlay& overlay, const Pictu
   if (!overlay.keys_line.empty()) canvas.centred_text(font, overlay.keys_line, y, TEXT_SCALE);
   y += line_height;
   if (!overlay.keys_line2.empty()) canvas.centred_text(font, overlay.keys_line2, y, TEXT_SCALE);
-  if (!overlay.hint.empty()) {
-    canvas.centred_text(font, overlay.hint, out.height - HINT_BOTTOM_MARGIN, TEXT_SCALE);
-  }
-  if (!overlay.distance_text().empty()) {
-    // A long line (several loops, a best far on) is drawn smaller rather than cut at the edges.
-    const std::string_view text = overlay.distance_text();
-    const int scale = text_width(text, TEXT_SCALE) <= out.width ? TEXT_SCALE : 1;
-    canvas.centred_text(font, text, out.height - HINT_BOTTOM_MARGIN - line_height, scale,
-                        NOTE_COLOUR);
+  const int hint_y = out.height - HINT_BOTTOM_MARGIN;
+  const int distance_y = hint_y - line_height;
+  // A long distance line (several loops, a best far on) is drawn smaller rather than cut.
+  const std::string_view distance = overlay.distance_text();
+  const int distance_scale = text_width(distance, TEXT_SCALE) <= out.width ? TEXT_SCALE : 1;
+  draw_hint_panel(canvas, overlay.hint, hint_y, distance, distance_y, distance_scale);
+  if (!overlay.hint.empty()) canvas.centred_text(font, overlay.hint, hint_y, TEXT_SCALE);
+  if (!distance.empty()) {
+    canvas.centred_text(font, distance, distance_y, distance_scale, NOTE_COLOUR);
   }
   if (overlay.level != LEVEL_HIDDEN) draw_level(canvas, font, overlay.level, overlay.muted);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -81,6 +82,29 @@ TEST(Overlay, TheLevelIndicatorAndTheHintDrawWithoutDimming) {
   EXPECT_GT(count(out, GREY), out.pixels.size() * 9 / 10);  // most of the picture as it was
   EXPECT_GT(count(out, WHITE), 0u);
   EXPECT_GT(count(out, 0xFF60D0FFu), 0u);  // lit segments of the level's bar
+}
+
+// The world goes on behind the lost ship's hint: the words stand on a panel of their own, so
+// no pixel of the picture shows between their letters.
+TEST(Overlay, TheHintAndTheDistanceStandOnAPanel) {
+  const Picture picture = filled(800, 576, GREY);
+  Picture out;
+  Overlay lost;
+  lost.hint = "Enter: play again \u00b7 Esc: quit";
+  std::snprintf(lost.distance.data(), lost.distance.size(), "Column 3 of 512 \u00b7 0:03");
+  runtime::compose_overlay(picture, lost, block_font(), out);
+  const int text_height = runtime::FONT_CELL_HEIGHT * 2;
+  const int hint_width = runtime::text_width(lost.hint, 2);
+  const int hint_y = 576 - 60;
+  const int distance_y = hint_y - text_height - 10;
+  size_t grey_behind_words = 0;
+  for (int y = distance_y; y < hint_y + text_height; ++y) {
+    for (int x = (800 - hint_width) / 2; x < (800 + hint_width) / 2; ++x) {
+      grey_behind_words += out.at(x, y) == GREY;
+    }
+  }
+  EXPECT_EQ(grey_behind_words, 0u);
+  EXPECT_GT(count(out, GREY), out.pixels.size() * 9 / 10);  // the rest of the picture shows
 }
 
 TEST(Overlay, WithoutAFontOnlyTheDimmingShows) {
