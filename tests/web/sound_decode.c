@@ -3,9 +3,11 @@
 
 // Decodes each sound file given with the page's own vorbisfile, libvorbis and libogg (built for
 // the page with the parts it never uses left out): every file must open and decode to the end,
-// as many frames as its last page says it holds. Exit status 1 when one does not.
-// usage: node sound_decode.js FILE...
+// as many frames as its last page says it holds; every file after --refused must be refused
+// as no vorbis stream it can play. Exit status 1 when one does not.
+// usage: node sound_decode.js FILE... [--refused FILE...]
 #include <stdio.h>
+#include <string.h>
 #include <vorbis/vorbisfile.h>
 
 enum { BUFFER_BYTES = 4096, SAMPLE_BYTES = 2 };
@@ -33,8 +35,24 @@ static int decodes_whole(const char* path) {
   return whole;
 }
 
+// 1 when the file at `path` is refused at its opening; a line either way.
+static int refused(const char* path) {
+  OggVorbis_File file;
+  const int opened = ov_fopen(path, &file) == 0;
+  if (opened) ov_clear(&file);
+  printf("%s %s: %s\n", opened ? "FAIL" : "ok  ", path, opened ? "opened" : "refused");
+  return !opened;
+}
+
 int main(int argc, char** argv) {
   int all = argc > 1;
-  for (int i = 1; i < argc; ++i) all &= decodes_whole(argv[i]);
+  int refusing = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--refused") == 0) {
+      refusing = 1;
+      continue;
+    }
+    all &= refusing ? refused(argv[i]) : decodes_whole(argv[i]);
+  }
   return all ? 0 : 1;
 }
