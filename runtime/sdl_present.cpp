@@ -67,6 +67,11 @@ void SdlRuntime::present_again() {
   if (screen_visible()) present(PresentWhen::ALWAYS);
 }
 
+void SdlRuntime::show_drawn_picture() {
+  if (following_ || !screen_visible() || blank_before_first_picture()) return;
+  present(PresentWhen::CHANGED);
+}
+
 // The first flip comes before the first pass has drawn anything: showing the blank back buffer
 // would fill and send the whole screen once more before the first real picture, and on a large
 // screen that is most of the wait for it.

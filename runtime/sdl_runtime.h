@@ -87,6 +87,10 @@ class SdlRuntime : public SoftwareRuntime {
   // The play session's comforts (see runtime.h).
   void pause_audio(bool paused) override;
   void present_again() override;
+  // The picture the last pass drew, on the screen now rather than at the next pass's flip (what
+  // changed of it; that flip then sends nothing new): for a loop whose frame ends after its
+  // passes, as the page's animation frame does, so that the browser shows it in that frame.
+  void show_drawn_picture();
   void toggle_fullscreen() override;
   void set_scaling(Scaling scaling) override;
   bool has_input_focus() override;

@@ -6,7 +6,7 @@
 import { keepSiteForOffline } from './offline.js';
 import { fitCanvas, showCover } from './picture.js';
 import { recordingBytes, showSave } from './replays.js';
-import { elements, page, say, seedFromAddress } from './shared.js';
+import { elements, page, say, seedFromAddress, shownAtNextFrame } from './shared.js';
 import { prepareAudio, resumeSound } from './sound.js';
 import { sendTouchWords } from './touch.js';
 
@@ -29,6 +29,7 @@ export function prepareRun(label) {
     offerStart('Try again');
     return;
   }
+  if (shownAtNextFrame()) Module._torvane_show_at_next_frame(page.run);
   Module._torvane_set_touch_keys(page.run, page.touchHeld);
   sendTouchWords();
   if (page.timings.ready === null) {

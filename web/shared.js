@@ -68,3 +68,9 @@ export function seedFromAddress() {
   const seed = new URLSearchParams(window.location.search).get('seed');
   return seed !== null && /^\d+$/.test(seed) ? Number(seed) % 4294967296 : -1;
 }
+
+// ?present=next-frame: the game shows each picture a frame later, as it did before (a baseline
+// for measuring the delay from a key to the picture).
+export function shownAtNextFrame() {
+  return new URLSearchParams(window.location.search).get('present') === 'next-frame';
+}

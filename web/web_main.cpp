@@ -160,6 +160,10 @@ struct PageRun {
 
   std::optional<Watched> watched;  // while a replay is watched instead
   bool take_over_held = false;     // T, as the last watched pass saw it
+  // The picture of a frame's last pass is shown as the frame ends, so the browser puts it on
+  // the screen in that frame; false (the page's ?present=next-frame): only at the next
+  // frame's first flip, a frame later, as before.
+  bool shown_at_frame_end = true;
 };
 
 // The page offers "Save replay" once the ship is lost.
@@ -426,6 +430,7 @@ void animation_frame(void* arg) {
     }
     if (pass == 1 && run.first_run) tell_page_first_pass();
   }
+  if (run.shown_at_frame_end) run.rt.show_drawn_picture();
   if (run.session.paused() != was_paused) tell_page_paused(run.session.paused());
   tell_page_ship_lost(run);
 }
@@ -578,6 +583,12 @@ EMSCRIPTEN_KEEPALIVE void torvane_play(PageRun* run) {
   // 0 frames per second: the browser's animation frame calls it; no simulated infinite loop,
   // so torvane_play returns to the page's click handler.
   emscripten_set_main_loop_arg(&animation_frame, run, 0, 0);
+}
+
+// The pictures shown a frame later, at the next frame's first flip, as before they were shown
+// as their frame ended (the page's ?present=next-frame, to measure the two beside each other).
+EMSCRIPTEN_KEEPALIVE void torvane_show_at_next_frame(PageRun* run) {
+  if (run) run->shown_at_frame_end = false;
 }
 
 // Pauses a run in play (the page hidden or left); only the player resumes it.

@@ -420,6 +420,77 @@ async function desktop(browser, address) {
   await page.close();
 }
 
+// Where the canvas shows the ship at the end of every animation frame that ran a pass, beside
+// where that frame's passes left it (the game's state): [nose column - x] for each such frame,
+// while D is held and after, with `query` added to the address.
+async function shipShownAtFrameEnds(browser, address, query) {
+  const page = await browser.newPage();
+  current = page;
+  await page.setViewport(DESKTOP);
+  // Every animation frame's callback, followed as it returns: the frame's end for the game.
+  await page.evaluateOnNewDocument((slot, fields) => {
+    window.frameEnds = { on: false, seen: [] };
+    const raw = window.requestAnimationFrame.bind(window);
+    let passes = 0;
+    window.requestAnimationFrame = (callback) => raw((time) => {
+      callback(time);
+      const log = window.frameEnds;
+      if (!log.on || window.torvanePage.passes() === passes) return;
+      passes = window.torvanePage.passes();
+      const ship = window.torvanePage.state().entities[slot];
+      // Where the picture puts it: to the nearest pixel, halves away from zero.
+      const onScreen = (v) => Math.sign(v) * Math.round(Math.abs(v));
+      const x = onScreen(ship[fields.x]);
+      const y = onScreen(ship[fields.y]);
+      const from = Math.max(0, x - 16);
+      const w = 96;
+      const h = 48;
+      const data = document.getElementById('canvas').getContext('2d', { willReadFrequently: true })
+        .getImageData(from, Math.max(0, y - 8), w, h).data;
+      let nose = -1;
+      for (let c = w - 1; c >= 0 && nose < 0; --c) {
+        let lit = 0;
+        for (let r = 0; r < h; ++r) {
+          const i = 4 * (r * w + c);
+          if (data[i] + data[i + 1] + data[i + 2] > 384) ++lit;
+        }
+        if (lit >= 2) nose = from + c;
+      }
+      log.seen.push([x, nose]);
+    });
+  }, PLAYER_SLOT, FIELD);
+  await page.goto(address + query, { waitUntil: 'load' });
+  await waitForOffer(page, 'Click to play');
+  await page.click('#start');
+  await page.waitForFunction(() => window.torvanePage.passes() > 60, { timeout: 20000 });
+  await page.evaluate(() => { window.frameEnds.on = true; });
+  await page.keyboard.down('d');
+  await sleep(400);
+  await page.keyboard.up('d');
+  await sleep(300);
+  const seen = await page.evaluate(() => { window.frameEnds.on = false; return window.frameEnds.seen; });
+  await page.close();
+  return seen;
+}
+
+// The picture shown at the end of an animation frame is the picture of that frame's last pass:
+// the ship on the canvas stands where the pass left it, moving or not. Shown a frame later, as
+// before (?present=next-frame), it trails the moving ship.
+async function shownAsItsFrameEnds(browser, address) {
+  for (const [query, sameFrame] of [['', true], ['&present=next-frame', false]]) {
+    const seen = await shipShownAtFrameEnds(browser, address, query);
+    const offsets = new Set(seen.map(([x, nose]) => nose - x));
+    const xs = seen.map(([x]) => x);
+    const moved = Math.max(...xs) - Math.min(...xs);
+    const way = sameFrame ? 'as its frame ends' : 'a frame later (?present=next-frame)';
+    check(moved >= 20 && seen.every(([, nose]) => nose >= 0),
+      `shown ${way}: the ship moved ${moved} pixels over ${seen.length} frames, seen in each`);
+    check((offsets.size === 1) === sameFrame,
+      `shown ${way}: the canvas at the end of each animation frame ${sameFrame ? 'shows' : 'trails'} ` +
+      `where its pass left the ship (nose - x: ${[...offsets].join(' ')})`);
+  }
+}
+
 async function tap(page, key) {
   await page.keyboard.down(key);
   await sleep(100);  // a few passes: the game reads the keys once a pass
@@ -1355,6 +1426,7 @@ let exitCode = 0;
 try {
   await catchDownloads(browser);
   await desktop(browser, address);
+  await shownAsItsFrameEnds(browser, address);
   await watchReplays(browser, address);
   await takeOverInThePage(browser, address);
   await pauseAndPlayAgain(browser, address);
