@@ -133,6 +133,9 @@ bool SdlRuntime::create_screen(GameDisplay& display, SDL_Rect area) {
                                SDL_TEXTUREACCESS_STREAMING, area.w, area.h);
   if (texture_ == nullptr) return display_failed("no streaming texture");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);  // every game pixel a sharp block
+  // Every pixel of the picture is opaque: copied, never blended (blending an ARGB texture is the
+  // renderer's default, and where its fast blitters are left out it goes pixel by pixel).
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   texture_stale_ = true;
   screen_ = &display;
   screen_rect_ = area;  // unstretched

@@ -27,6 +27,7 @@ SDL_Texture* SdlRuntime::sharp_texture(const SDL_Rect& area) {
     sharp_factor_ = factor;
     if (sharp_texture_ == nullptr) return texture_;
     SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(sharp_texture_, SDL_BLENDMODE_NONE);  // opaque, as the picture
   }
   if (SDL_SetRenderTarget(screen_->renderer, sharp_texture_) != 0) return texture_;
   SDL_RenderCopy(screen_->renderer, texture_, nullptr, nullptr);
