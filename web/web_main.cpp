@@ -381,6 +381,17 @@ void end_watching(PageRun& run) {
 
 void open_recording(PageRun& run, uint64_t level_hash);
 
+// The player's own session again once a watch is taken over: the menu with the kept runs, the
+// player's bindings and settings, in the words the watch had.
+void back_to_players_session(PageRun& run) {
+  const shell::ControlWords words = run.session.words();
+  const shell::KeptRuns* kept_runs = run.kept_runs ? &*run.kept_runs : nullptr;
+  run.session = players_session(run.kept, kept_runs, run.level_hash);
+  run.session.set_words(words);
+  run.session.begin(run.rt);
+  if (kept_runs != nullptr) run.session.set_best(kept_runs->best(run.level_hash));
+}
+
 // The replay being watched taken over at the pass shown: the watched run begun again and its
 // keys followed headless to that pass into a new recording (so that it holds them and verifies
 // like any other), then the player's keys drive. The page is told. False when no run of it is
@@ -401,6 +412,7 @@ bool take_over_watch(PageRun& run, uint64_t at_pass = 0) {
   run.played = run.completed;
   run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;  // taken over after the loss
   run.first_run = false;
+  back_to_players_session(run);
   run.session.run_started(run.rt);
   run.session.set_run_may_be_best(false);  // a run taken over from another is never a best
   // clang-format off
