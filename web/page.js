@@ -79,6 +79,7 @@ window.Module = {
   torvaneTakenOver: () => {  // T took the watched replay over: the player's run from here
     page.watching = false;
     document.body.classList.remove('watching');
+    if (elements.status.textContent.startsWith('Watching')) say('');  // no more a watch's note
     showSave();
   },
   torvaneMenu: (menu) => { page.menu = menu; },

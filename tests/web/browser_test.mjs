@@ -1027,6 +1027,12 @@ async function phone(browser, address, layout) {
     what('the resume control shows in place of the pause control'));
   await screenshot(page, `phone-${layout.name}-paused.png`);
   await barClear(page, what('paused'));
+  const offScreen = await page.evaluate((width, height) => [...document.querySelectorAll('#bar button')]
+    .filter((b) => !b.hidden && getComputedStyle(b).display !== 'none').filter((b) => {
+      const r = b.getBoundingClientRect();
+      return r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height;
+    }).map((b) => b.id), layout.width, layout.height);
+  check(offScreen.length === 0, what(`paused, every control of the page's bar is on the screen (${offScreen.join(' ') || 'none off it'})`));
   if (layout.name === 'landscape') {
     const save = await box(page, '#save');
     const saved = await download(() => fingers.tap(save.cx, save.cy));
