@@ -21,6 +21,11 @@
 // hands over where the pointer is on the picture). The player's settings are kept in the
 // browser's storage as the native game keeps its settings.conf: the same text, read with the
 // same reader, written whole after each change in the menu.
+//
+// The player's runs are kept as the native game keeps them (the menu's Watch best run, Recent
+// runs and Practice; the page's own buttons for the first two). A run still going when the page
+// is closed is handed to the page as a kept run's text to put in the browser's storage at once;
+// the next visit keeps it.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -336,7 +341,8 @@ void keep_run_left_open(shell::KeptRuns& kept_runs) {
   const bool kept = kept_runs.keep_text(text, LEFT_OPEN_PLACE);
   if (kept) save_kept_runs();
   // clang-format off
-  EM_ASM({ if (Module.torvaneRunLeftOpenKept) Module.torvaneRunLeftOpenKept($0 !== 0); }, kept ? 1 : 0);
+  EM_ASM({ if (Module.torvaneRunLeftOpenKept) Module.torvaneRunLeftOpenKept($0 !== 0); },
+         kept ? 1 : 0);
   // clang-format on
 }
 
@@ -459,7 +465,6 @@ shell::SessionStep step_session(PageRun& run) {
 }
 
 void watch_kept_run(PageRun& run, const std::string& path);
-void practise(PageRun& run, int column);
 
 // One animation frame: the passes its time owes, each one whole, each after a step of the play
 // session. A paused game steps once a frame (its keys can resume it) and runs no pass; the time
