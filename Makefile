@@ -122,11 +122,14 @@ serve-web: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
 
 # The page's weight and its ready times (cold and warm cache, in Chromium), for the site just
-# built and any other site folders given as BENCH_SITES (a baseline), measured in one run.
+# built and any other site folders given as BENCH_SITES (a baseline), measured in one run; then
+# the page's take-over far into a run beside the native game's (bench_take_over, when built).
 BENCH_SITES ?=
 bench-web: deps-test web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-	node bench/web/page_bench.mjs $(BENCH_SITES) $(WEB_BUILD)/site
+	TORVANE_NATIVE=$(CURDIR)/$(BUILD)/game/torvane TORVANE_GAME_DIR=$(CURDIR)/$(BUILD)/game \
+	TORVANE_TAKE_OVER_BENCH=$$(ls $(CURDIR)/$(BUILD)/bench/bench_take_over 2>/dev/null) \
+		node bench/web/page_bench.mjs $(BENCH_SITES) $(WEB_BUILD)/site
 
 # The Node.js twin against every replay and the native game's trace; the page in Chromium,
 # driven by the puppeteer-core pinned in tests/web/package-lock.json (it downloads no browser).

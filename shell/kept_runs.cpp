@@ -23,6 +23,7 @@
 
 #include "shell/frame_loop.h"
 #include "shell/replay.h"
+#include "shell/replay_read.h"
 #include "shell/state_digest.h"
 
 namespace shell {
@@ -80,7 +81,9 @@ std::optional<KeptRun> parse_kept(const std::string& text) {
   return run;
 }
 
-std::string kept_text(const std::string& replay_text, const KeptRun& run) {
+}  // namespace
+
+std::string kept_file_text(const std::string& replay_text, const KeptRun& run) {
   std::string text = replay_text;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += std::string(KEPT_LINE) + " distance " + std::to_string(run.columns) + " passes " +
@@ -88,6 +91,8 @@ std::string kept_text(const std::string& replay_text, const KeptRun& run) {
           (run.taken_over ? "1" : "0") + "\n";
   return text;
 }
+
+namespace {
 
 // The number in a recent run's file name, "<date>-<number>.replay"; 0 for none.
 uint64_t file_number(const std::string& path) {
@@ -267,11 +272,31 @@ bool KeptRuns::write_file(const std::string& path, const std::string& text) {
   return true;
 }
 
+int64_t seconds_now() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+}
+
 bool KeptRuns::keep_run(uint64_t level_hash, const std::string& replay_text, int64_t columns,
                         uint64_t passes, bool taken_over) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return keep_run_at(level_hash, replay_text, columns, passes, taken_over,
-                     std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  return keep_run_at(level_hash, replay_text, columns, passes, taken_over, seconds_now());
+}
+
+bool KeptRuns::keep_text(const std::string& text, const std::string& where) {
+  const std::optional<KeptRun> run = parse_kept(text);
+  std::vector<Replay> runs;
+  std::string error;
+  const bool one_run = run && parse_replay_runs(text, where, runs, error) && runs.size() == 1 &&
+                       runs.front().header.level_hash == run->level_hash;
+  if (!one_run) {
+    errors_ << "torvane: " << where << ": not a kept run"
+            << (error.empty() ? std::string{} : " (" + error + ")") << ", set aside\n";
+    return false;
+  }
+  const std::string kept(last_line(text));
+  const std::string replay_text = text.substr(0, text.rfind(kept));
+  keep_run_at(run->level_hash, replay_text, run->columns, run->passes, run->taken_over, run->date);
+  return true;
 }
 
 bool KeptRuns::keep_run_at(uint64_t level_hash, const std::string& replay_text, int64_t columns,
@@ -282,7 +307,7 @@ bool KeptRuns::keep_run_at(uint64_t level_hash, const std::string& replay_text, 
               .date = date,
               .taken_over = taken_over,
               .replay_path = {}};
-  const std::string text = kept_text(replay_text, run);
+  const std::string text = kept_file_text(replay_text, run);
   char name[64];
   std::snprintf(name, sizeof name, "%lld-%06llu", static_cast<long long>(date),
                 static_cast<unsigned long long>(next_number_++));

@@ -58,6 +58,11 @@ void format_day(int64_t date, char* out, size_t size);
 // "2:23" (or "1:02:03") for a number of passes.
 void format_time(uint64_t passes, char* out, size_t size);
 
+// The text of a kept run's file: the replay of one run and its "# kept" line.
+std::string kept_file_text(const std::string& replay_text, const KeptRun& run);
+// Seconds since 1970 (UTC), as a kept run is dated.
+int64_t seconds_now();
+
 class KeptRuns {
  public:
   // Reads the kept runs in `folder` (made when missing). A file there that is not a kept run
@@ -76,6 +81,10 @@ class KeptRuns {
   // the best. A file that cannot be written says so in one line; the game goes on.
   bool keep_run(uint64_t level_hash, const std::string& replay_text, int64_t columns,
                 uint64_t passes, bool taken_over);
+  // Keeps the text of a kept run's file made elsewhere (kept_file_text: a run the page kept aside
+  // as it was closed mid-run) as keep_run keeps a run, with its own date. False, with one line on
+  // `errors` naming `where`, when it is no kept run of one readable run.
+  bool keep_text(const std::string& text, const std::string& where);
   // The same with the date given (tests).
   bool keep_run_at(uint64_t level_hash, const std::string& replay_text, int64_t columns,
                    uint64_t passes, bool taken_over, int64_t date);

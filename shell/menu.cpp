@@ -33,9 +33,10 @@ enum TopRow {
 constexpr int TOP_COUNT = 6;  // without the kept runs' rows
 constexpr int KEPT_ROWS = 2;  // Watch best run, Recent runs (Practice besides once a best is kept)
 
-constexpr int TURBO_ROW = ACTION_COUNT;
-constexpr int RESET_ROW = ACTION_COUNT + 1;
-constexpr int CONTROLS_COUNT = ACTION_COUNT + 3;  // the actions, turbo, reset, back
+// The Controls page: the actions, turbo, reset, back. Full screen, the last action, is the
+// browser's own in a page, which lists the actions before it.
+constexpr int CONTROLS_AFTER_ACTIONS = 3;
+static_assert(action_at(ACTION_COUNT - 1) == Action::FULL_SCREEN);
 
 enum SoundRow { VOLUME_ROW, MUSIC_ROW, EFFECTS_ROW, MUTE_ROW };
 constexpr int SOUND_COUNT = 5;
@@ -120,6 +121,10 @@ int Menu::practice_stretches() const {
   return practice_furthest_ <= 0 ? 0 : (practice_furthest_ - 1) / PRACTICE_STRETCH_COLUMNS + 1;
 }
 
+int Menu::controls_actions() const {
+  return place_ == MenuPlace::WINDOW ? ACTION_COUNT : ACTION_COUNT - 1;
+}
+
 void Menu::go_to(MenuPage page) {
   page_ = page;
   selected_ = 0;
@@ -138,7 +143,7 @@ int Menu::rows() const {
     case MenuPage::PRACTICE:
       return practice_stretches() + 1;
     case MenuPage::CONTROLS:
-      return CONTROLS_COUNT;
+      return controls_actions() + CONTROLS_AFTER_ACTIONS;
     case MenuPage::SOUND:
       return SOUND_COUNT;
     case MenuPage::DISPLAY:
@@ -258,10 +263,10 @@ MenuOutcome Menu::pick(Settings& settings, bool& changed) {
       if (last_row) {
         go_to(MenuPage::TOP);
         selected_ = CONTROLS_ROW;
-      } else if (selected_ == TURBO_ROW) {
+      } else if (selected_ == turbo_row()) {
         settings.turbo = !settings.turbo;
         changed = true;
-      } else if (selected_ == RESET_ROW) {
+      } else if (selected_ == turbo_row() + 1) {  // reset
         changed = !(settings.bindings == Bindings());
         settings.bindings.reset();
         say("THE DEFAULT CONTROLS ARE BACK");
@@ -307,8 +312,8 @@ void Menu::adjust(int direction, Settings& settings, bool& changed) {
     case MenuPage::PRACTICE:
       return;
     case MenuPage::CONTROLS:
-      if (selected_ < ACTION_COUNT) column_ = std::clamp(column_ + direction, 0, COLUMNS - 1);
-      if (selected_ == TURBO_ROW) {
+      if (selected_ < controls_actions()) column_ = std::clamp(column_ + direction, 0, COLUMNS - 1);
+      if (selected_ == turbo_row()) {
         settings.turbo = !settings.turbo;
         changed = true;
       }
@@ -419,7 +424,7 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
       put(practice_stretches(), "BACK");
       break;
     case MenuPage::CONTROLS:
-      for (int row = 0; row < ACTION_COUNT; ++row) {
+      for (int row = 0; row < controls_actions(); ++row) {
         const Binding& b = settings.bindings.of(action_at(row));
         std::array<std::array<char, 16>, COLUMNS> cells{};
         cell(row, 0, cell_name(b.keys[0]), cells[0]);
@@ -429,9 +434,9 @@ void Menu::describe(runtime::Overlay& overlay, const Settings& settings) {
         put(row, "%-12.*s%-11s%-11s%s", static_cast<int>(label.size()), label.data(),
             cells[0].data(), cells[1].data(), cells[2].data());
       }
-      put(TURBO_ROW, "TURBO FIRE: %s", on_off(settings.turbo));
-      put(RESET_ROW, "RESET TO DEFAULTS");
-      put(CONTROLS_COUNT - 1, "BACK");
+      put(turbo_row(), "TURBO FIRE: %s", on_off(settings.turbo));
+      put(turbo_row() + 1, "RESET TO DEFAULTS");
+      put(turbo_row() + 2, "BACK");
       break;
     case MenuPage::SOUND:
       put(VOLUME_ROW, "VOLUME  < %3d%% >", settings.volume);

@@ -77,6 +77,8 @@ class Menu {
   int top_row(int index) const;  // the row of the top page as TOP_ROWS counts it
   int top_index(int row) const;  // the index of a row of the top page (it is shown)
   int practice_stretches() const;
+  int controls_actions() const;  // the actions the Controls page lists, where it is worked
+  int turbo_row() const { return controls_actions(); }
   bool offers_practice() const { return offers_kept_ && practice_furthest_ > 0; }
   void go_to(MenuPage page);
   MenuOutcome pick(Settings& settings, bool& changed);

@@ -359,9 +359,7 @@ void PlaySession::offer_kept_runs() {
   }
   const std::optional<KeptRun> best = kept_runs_->best(level_hash_);
   menu_.offer_kept_runs(best.has_value(), rows.data(), count);
-  // Practice is taken over in the game's own window; the page offers the watch and Take over.
-  const bool practice_here = words_ == ControlWords::KEYBOARD;
-  menu_.offer_practice(best && practice_here ? furthest_column(best->columns) : 0);
+  menu_.offer_practice(best ? furthest_column(best->columns) : 0);
 }
 
 void PlaySession::set_paused(bool paused, runtime::Runtime& rt) {

@@ -93,22 +93,18 @@ uint64_t follow_passes(world::Game& game, runtime::SoftwareRuntime& rt, const Re
   return completed;
 }
 
-// Follows to the pass, each one handed to `recorded` with the keys it read.
+// Follows while `go_on(completed)` (which also says whether the next pass is drawn), each pass
+// handed to `recorded` with the keys it read.
+template <typename GoOn>
 uint64_t follow_recorded(
-    world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run, uint64_t to_pass,
+    world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run, GoOn go_on,
     const std::function<void(uint64_t, const runtime::KeySet&, const world::Game&)>& recorded) {
-  const uint64_t last = std::min(to_pass, run.last_pass());
   // The run's own keys, not the player's last ones through the bindings: the session binds them
   // again at its next step.
   rt.clear_bound_keys();
   rt.set_following(true);
   const uint64_t completed = follow_passes(
-      game, rt, run,
-      [&rt, last](uint64_t done) {
-        rt.set_drawn(done + 1 == last);
-        return done < last;
-      },
-      [&](uint64_t pass) { recorded(pass, rt.keyboard_snapshot(), game); });
+      game, rt, run, go_on, [&](uint64_t pass) { recorded(pass, rt.keyboard_snapshot(), game); });
   rt.set_drawn(true);
   rt.set_following(false);
   rt.use_real_keys();  // the player's from here (a script sets its own before each pass)
@@ -117,27 +113,47 @@ uint64_t follow_recorded(
 
 // Each pass followed goes into `recorder` (the run's recording, or a recorder of its own) as a
 // pass played would.
-template <typename Recorder>
-uint64_t follow_into(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
-                     uint64_t to_pass, Recorder& recorder) {
+template <typename GoOn, typename Recorder>
+uint64_t follow_into(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run, GoOn go_on,
+                     Recorder& recorder) {
   return follow_recorded(
-      game, rt, run, to_pass,
+      game, rt, run, go_on,
       [&recorder](uint64_t pass, const runtime::KeySet& keys, const world::Game& state) {
         recorder.record_keys(pass, keys);
         recorder.record_completed_pass(pass, state);
       });
 }
 
+// Up to `to_pass` (or the run's end), only the last pass drawn.
+auto up_to(runtime::SoftwareRuntime& rt, const Replay& run, uint64_t to_pass) {
+  const uint64_t last = std::min(to_pass, run.last_pass());
+  return [&rt, last](uint64_t done) {
+    rt.set_drawn(done + 1 == last);
+    return done < last;
+  };
+}
+
 }  // namespace
 
 uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
                          uint64_t to_pass, RunRecording& recording) {
-  return follow_into(game, rt, run, to_pass, recording);
+  return follow_into(game, rt, run, up_to(rt, run, to_pass), recording);
 }
 
 uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
                          uint64_t to_pass, ReplayRecorder& recorder) {
-  return follow_into(game, rt, run, to_pass, recorder);
+  return follow_into(game, rt, run, up_to(rt, run, to_pass), recorder);
+}
+
+uint64_t follow_headless_to_column(world::Game& game, runtime::SoftwareRuntime& rt,
+                                   const Replay& run, int column, RunRecording& recording) {
+  // The pass that enters the column cannot be told beforehand: every pass from the column
+  // before it on is drawn (a column's worth), so the last one drawn is the last followed.
+  const auto before_column = [&game, &rt, column](uint64_t) {
+    rt.set_drawn(game.map_column >= column - 1);
+    return game.map_column < column;
+  };
+  return follow_into(game, rt, run, before_column, recording);
 }
 
 std::string taken_over_line(uint64_t pass, const std::string& from) {

@@ -78,6 +78,12 @@ uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const 
 uint64_t follow_headless(world::Game& game, runtime::SoftwareRuntime& rt, const Replay& run,
                          uint64_t to_pass, ReplayRecorder& recorder);
 
+// The same up to the first pass after which the map has reached `column` (1..MAP_COLUMNS) on
+// its first time through, or the end of the run's recording, in one follow: the pass and the
+// state are those pass_reaching_column finds, and the picture the run's own there.
+uint64_t follow_headless_to_column(world::Game& game, runtime::SoftwareRuntime& rt,
+                                   const Replay& run, int column, RunRecording& recording);
+
 // The words of the comment line of a run taken over at `pass` from `from`.
 std::string taken_over_line(uint64_t pass, const std::string& from);
 

@@ -17,18 +17,22 @@
 //   the page loses the focus, or at a touch of the touch controls' pause; only the player
 //   resumes (P, or the resume control shown while paused);
 // - replays.js: every run recorded, "Save replay", and replays watched;
+// - kept_runs.js: the kept runs' buttons, Watch best run and Recent runs;
+// - left_run.js: a run still going when the page is closed, kept aside for the next visit;
 // - offline.js: a service worker that keeps the site for play without a network.
 // This one hands the game its Module and starts the page.
 // window.torvanePage is for anyone who wants to look inside: passes() counts the passes of the
 // frame loop, paused() whether the game is paused, state() is the game state as --dump-state
 // writes it, timings() the start's figures, watching() whether a replay is watched,
 // lastWatch() what the last watching ended with (its words and the final state), takeOver()
-// takes the watched replay over (as T), keptRunsSaved() how often the kept runs were written to
+// takes the watched replay over (as T; takeOver(pass) at that pass, for the benchmark), keptRunsSaved() how often the kept runs were written to
 // the browser's database, overlay() the lines of text shown over the picture, menu() the game's menu shown (its rows, the one chosen,
 // its note and where its rows lie on the picture: left, top, width, rowHeight in the picture's
 // pixels; no rows while it is closed), touchSettings() the touch controls' settings. A seed in
 // the address (?seed=42) makes every run of the page the same course.
 import { setUpControls } from './controls.js';
+import { setUpKeptRuns } from './kept_runs.js';
+import { runLeftOpen, runLeftOpenTaken, setUpRunLeftOpen } from './left_run.js';
 import { loadGame } from './loading.js';
 import { fitCanvas, setUpCover } from './picture.js';
 import { setUpPointer } from './pointer.js';
@@ -38,6 +42,15 @@ import { loadGameSettings, setUpSettings, storeGameSettings, touchSettings } fro
 import { elements, page, say } from './shared.js';
 import { showMuted, soundSilenced } from './sound.js';
 import { setUpTouch } from './touch.js';
+
+// The browser's storage, none where it is refused (every use of it is guarded).
+const storage = (() => {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+})();
 
 window.Module = {
   canvas: elements.canvas,
@@ -51,7 +64,12 @@ window.Module = {
       () => window.setTimeout(() => prepareRun('Click to play'), 0));
     Module._torvane_load_kept_runs();
   },
-  torvaneKeptRunsSaved: () => { page.keptRunsSaved += 1; },
+  torvaneKeptRunsSaved: () => {
+    page.keptRunsSaved += 1;
+    showSave();
+  },
+  torvaneRunLeftOpen: () => runLeftOpen(storage),
+  torvaneRunLeftOpenKept: (kept) => runLeftOpenTaken(storage, kept),
   torvaneMessage: (title, text) => say(title + ': ' + text),
   torvaneFirstPass: () => { page.timings.firstPass = performance.now(); },
   torvaneRunEnded: (distance) => runEnded('The run ended: ' + distance + '.'),
@@ -61,6 +79,7 @@ window.Module = {
   torvaneTakenOver: () => {  // T took the watched replay over: the player's run from here
     page.watching = false;
     document.body.classList.remove('watching');
+    if (elements.status.textContent.startsWith('Watching')) say('');  // no more a watch's note
     showSave();
   },
   torvaneMenu: (menu) => { page.menu = menu; },
@@ -79,6 +98,9 @@ setUpControls();
 setUpPointer();
 setUpSettings(pauseGame);
 setUpCover();
+setUpKeptRuns(pauseGame);
+setUpRunLeftOpen(window, document, storage, () => (page.run && page.playing && !page.watching
+  ? Module.UTF8ToString(Module._torvane_run_left_open(page.run)) : ''));
 
 window.torvanePage = {
   running: () => page.playing,

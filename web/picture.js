@@ -74,10 +74,23 @@ function keepPicture() {
   }
 }
 
-// The cover shows the last picture taken, dimmed, or the game's name when there is none yet.
+const TITLE_PICTURE = 'title.png';  // the sprite tool's, a quarter of the picture's size
+
+// The cover shows the last picture taken, dimmed, or on a first visit the title picture (the
+// game's name in words until it is in).
 export function showCover(shown) {
   elements.cover.hidden = !shown;
   elements.coverTitle.hidden = !shown || page.coverTaken;
+}
+
+// `image` over the whole cover, every pixel of it a crisp block.
+function drawCover(image) {
+  const { cover } = elements;
+  const context = cover.getContext('2d');
+  context.imageSmoothingEnabled = false;
+  context.drawImage(image, 0, 0, cover.width, cover.height);
+  page.coverTaken = true;
+  showCover(!cover.hidden);
 }
 
 // The picture of the run as it plays, taken now and then (never while paused: the menu is over
@@ -86,6 +99,7 @@ function takePicture() {
   const { cover, canvas } = elements;
   if (page.run && page.playing && !page.paused) {
     cover.getContext('2d').drawImage(canvas, 0, 0, cover.width, cover.height);
+    cover.classList.remove('title');
     page.coverTaken = true;
     if (!page.pictureKept && Module._torvane_pass_count(page.run) >= KEPT_AT_PASS) {
       page.pictureKept = true;
@@ -97,16 +111,13 @@ function takePicture() {
 
 export function setUpCover() {
   const kept = keptPicture();
-  if (kept) {
-    const image = new Image();
-    image.onload = () => {
-      if (page.coverTaken) return;  // a run has shown a newer one
-      elements.cover.getContext('2d').drawImage(image, 0, 0);
-      page.coverTaken = true;
-      showCover(!elements.cover.hidden);
-    };
-    image.src = kept;
-  }
+  const image = new Image();
+  image.onload = () => {
+    if (page.coverTaken) return;  // a run has shown a newer one
+    elements.cover.classList.toggle('title', !kept);  // the title shows undimmed
+    drawCover(image);
+  };
+  image.src = kept || TITLE_PICTURE;
   showCover(true);
   takePicture();
 }

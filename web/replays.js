@@ -5,6 +5,7 @@
 // the recording (shown while paused, once the ship is lost and after a run); a replay dropped
 // on the page or opened with its button is watched, paced as in the native game, and a replay
 // that goes its own way, or a file that is no replay, is told on the page.
+import { showKeptRuns } from './kept_runs.js';
 import { showCover } from './picture.js';
 import { elements, page, say } from './shared.js';
 import { resumeSound } from './sound.js';
@@ -22,16 +23,19 @@ export function recordingBytes() {
 }
 
 // "Save replay" while a run is paused or its ship lost, and after a run, never while watching;
-// "Take over" while a replay is watched.
+// "Take over" while a replay is watched. The kept runs' buttons where "Save replay" can be, and
+// before a run.
 export function showSave() {
   const inRun = page.playing && !page.watching && (page.paused || page.shipLost);
   elements.saveButton.hidden = !(inRun || (!page.playing && page.lastRecording !== null));
   elements.takeOverButton.hidden = !(page.playing && page.watching);
+  showKeptRuns(inRun || !page.playing);
 }
 
-// The watched replay taken over, as T: the player's keys drive from the next pass.
-export function takeOver() {
-  return page.watching && Module._torvane_take_over(page.run) === 1;
+// The watched replay taken over, as T: the player's keys drive from the next pass. At `pass`
+// far into the run for the page's benchmark (none: the pass shown).
+export function takeOver(pass = 0) {
+  return page.watching && Module._torvane_take_over(page.run, pass) === 1;
 }
 
 function replayName() {

@@ -16,6 +16,7 @@ function offerStart(label) {
   showCover(true);
   startButton.textContent = label;
   startButton.hidden = false;
+  showSave();  // the kept runs as they are now
   startButton.focus();
 }
 

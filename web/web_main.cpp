@@ -21,6 +21,11 @@
 // hands over where the pointer is on the picture). The player's settings are kept in the
 // browser's storage as the native game keeps its settings.conf: the same text, read with the
 // same reader, written whole after each change in the menu.
+//
+// The player's runs are kept as the native game keeps them (the menu's Watch best run, Recent
+// runs and Practice; the page's own buttons for the first two). A run still going when the page
+// is closed is handed to the page as a kept run's text to put in the browser's storage at once;
+// the next visit keeps it.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -56,6 +61,9 @@ constexpr char RECORDING_PATH[] = "/recording.replay";  // in the page's own fil
 
 // What the browser's storage is called in the lines that name a bad setting.
 constexpr char SETTINGS_PLACE[] = "settings.conf (the browser's storage)";
+// ... and the run kept aside there when the page was closed mid-run.
+constexpr char LEFT_OPEN_PLACE[] =
+    "the run left open when the page was closed (the browser's storage)";
 
 // The settings' text kept in the browser's storage, "" when there is none (or no storage).
 std::string stored_settings_text() {
@@ -164,6 +172,8 @@ struct PageRun {
   // the screen in that frame; false (the page's ?present=next-frame): only at the next
   // frame's first flip, a frame later, as before.
   bool shown_at_frame_end = true;
+  std::string kept_text;           // the kept runs as torvane_kept_runs last handed them out
+  std::string left_text;           // the run as torvane_run_left_open last handed it out
 };
 
 // The page offers "Save replay" once the ship is lost.
@@ -272,6 +282,74 @@ void play_again(PageRun& run) {
   if (run.recorder) run.recorder->begin_run(++run.recorded_run, run.seed);
 }
 
+// ---- practice and the run left open ----
+
+void open_recording(PageRun& run, uint64_t level_hash);
+
+// The menu's Practice: the run being played ends (and is kept), the best kept run is taken over
+// where it first reached `column`, and the player drives from there, as in the native game.
+void practise(PageRun& run, int column) {
+  const std::optional<shell::KeptRun> best =
+      run.kept_runs ? run.kept_runs->best(run.level_hash) : std::nullopt;
+  std::vector<shell::Replay> runs;
+  std::string error = "practice: no best run kept";
+  if (!best || !shell::load_replay_runs(best->replay_path, runs, error)) {
+    std::fprintf(stderr, "torvane: %s\n", error.c_str());
+    return;
+  }
+  keep_run(run);
+  if (run.recorder) run.recorder->finish(run.completed, *run.game);
+  if (!run.recorder) open_recording(run, run.level_hash);
+  run.seed = runs.front().header.seed;
+  shell::begin_new_run(*run.game, run.rt, run.seed);
+  run.recorder->begin_run(++run.recorded_run, run.seed);
+  run.completed =
+      shell::follow_headless_to_column(*run.game, run.rt, runs.front(), column, *run.recorder);
+  run.recorder->taken_over(run.completed,
+                           best->replay_path.substr(best->replay_path.rfind('/') + 1));
+  run.played += run.completed;
+  run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;
+  run.first_run = false;
+  run.session.run_started(run.rt);
+  run.session.set_run_may_be_best(false);  // practice is a run taken over
+}
+
+// The run being played as a kept run's file ended now, for the page to keep aside as it is
+// closed (its storage is written at once, the browser's database maybe never); "" for none.
+std::string run_left_open(const PageRun& run) {
+  if (!run.kept_runs || !run.recorder || run.watched || run.completed == 0) return {};
+  const shell::KeptRun kept{.level_hash = run.level_hash,
+                            .columns = shell::columns_scrolled(*run.game),
+                            .passes = run.lost_at != 0 ? run.lost_at : run.completed,
+                            .date = shell::seconds_now(),
+                            .taken_over = run.recorder->current_taken_over(),
+                            .replay_path = {}};
+  return shell::kept_file_text(run.recorder->ended_text(run.completed, *run.game), kept);
+}
+
+// A run the page kept aside when it was last closed mid-run: kept now among the kept runs (and
+// written to the browser's database), or, damaged, refused with one line; the page then forgets
+// it or sets it aside.
+void keep_run_left_open(shell::KeptRuns& kept_runs) {
+  // clang-format off
+  const int length = EM_ASM_INT({
+    Module.torvaneLeftText = Module.torvaneRunLeftOpen ? Module.torvaneRunLeftOpen() : '';
+    return lengthBytesUTF8(Module.torvaneLeftText);
+  });
+  if (length == 0) return;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  EM_ASM({ stringToUTF8(Module.torvaneLeftText, $0, $1); Module.torvaneLeftText = ''; },
+         text.data(), length + 1);
+  // clang-format on
+  text.resize(static_cast<size_t>(length));
+  const bool kept = kept_runs.keep_text(text, LEFT_OPEN_PLACE);
+  if (kept) save_kept_runs();
+  // clang-format off
+  EM_ASM({ if (Module.torvaneRunLeftOpenKept) Module.torvaneRunLeftOpenKept($0 !== 0); },
+         kept ? 1 : 0);
+  // clang-format on
+}
+
 // ---- watching a replay ----
 
 // "2:23": the time of so many passes, as the player reads it.
@@ -313,15 +391,26 @@ void end_watching(PageRun& run) {
 
 void open_recording(PageRun& run, uint64_t level_hash);
 
+// The player's own session again once a watch is taken over: the menu with the kept runs, the
+// player's bindings and settings, in the words the watch had.
+void back_to_players_session(PageRun& run) {
+  const shell::ControlWords words = run.session.words();
+  const shell::KeptRuns* kept_runs = run.kept_runs ? &*run.kept_runs : nullptr;
+  run.session = players_session(run.kept, kept_runs, run.level_hash);
+  run.session.set_words(words);
+  run.session.begin(run.rt);
+  if (kept_runs != nullptr) run.session.set_best(kept_runs->best(run.level_hash));
+}
+
 // The replay being watched taken over at the pass shown: the watched run begun again and its
 // keys followed headless to that pass into a new recording (so that it holds them and verifies
 // like any other), then the player's keys drive. The page is told. False when no run of it is
 // being shown.
-bool take_over_watch(PageRun& run) {
+bool take_over_watch(PageRun& run, uint64_t at_pass = 0) {
   if (!run.watched || run.watched->follower.ended() || run.completed == 0) return false;
   const shell::Replay replay = run.watched->follower.current_run();  // the watch goes
   const std::string name = run.watched->name;
-  const uint64_t pass = run.completed;
+  const uint64_t pass = at_pass != 0 ? at_pass : run.completed;
   run.watched->follower.stopped();
   run.watched.reset();
   run.seed = replay.header.seed;
@@ -333,6 +422,7 @@ bool take_over_watch(PageRun& run) {
   run.played = run.completed;
   run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;  // taken over after the loss
   run.first_run = false;
+  back_to_players_session(run);
   run.session.run_started(run.rt);
   run.session.set_run_may_be_best(false);  // a run taken over from another is never a best
   // clang-format off
@@ -400,6 +490,10 @@ void animation_frame(void* arg) {
     if (step == shell::SessionStep::PAUSED) break;
     if (step == shell::SessionStep::WATCH) {
       watch_kept_run(run, run.session.watch_path());  // its first pass at the next frame
+      break;
+    }
+    if (step == shell::SessionStep::PRACTICE) {
+      practise(run, run.session.practice_column());  // the player drives from the next frame
       break;
     }
     const uint64_t pass = run.completed + 1;
@@ -545,6 +639,7 @@ EMSCRIPTEN_KEEPALIVE PageRun* torvane_prepare(double seed) {
   run->level_hash = level_hash;
   if (const std::string folder = shell::kept_runs_folder(); !folder.empty()) {
     run->kept_runs.emplace(folder, std::cerr);
+    keep_run_left_open(*run->kept_runs);
   }
   const shell::KeptRuns* kept_runs = run->kept_runs ? &*run->kept_runs : nullptr;
   run->session = players_session(run->kept, kept_runs, level_hash);
@@ -646,9 +741,48 @@ EMSCRIPTEN_KEEPALIVE int torvane_watch(PageRun* run, const char* name, const cha
   return run && watch_replay(*run, name, std::string(text, static_cast<size_t>(size))) ? 1 : 0;
 }
 
-// The page's take-over control while a replay is watched, as T: 1 when it was taken over.
-EMSCRIPTEN_KEEPALIVE int torvane_take_over(PageRun* run) {
-  return run && take_over_watch(*run) ? 1 : 0;
+// The page's take-over control while a replay is watched, as T: 1 when it was taken over. At
+// `pass` (0: the pass shown), which the page's benchmark takes far into the run.
+EMSCRIPTEN_KEEPALIVE int torvane_take_over(PageRun* run, double pass) {
+  return run && take_over_watch(*run, static_cast<uint64_t>(pass)) ? 1 : 0;
+}
+
+// The page's buttons of the kept runs: one line a run, "best" or "recent", its day and its
+// distance and time in words, tab-separated, the best first, the recent ones newest first;
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* torvane_kept_runs(PageRun* run) {
+  if (!run) return "";
+  run->kept_text.clear();
+  if (!run->kept_runs) return "";
+  const auto put = [run](const char* which, const shell::KeptRun& kept) {
+    runtime::LineText words{};
+    shell::distance_words(words, {.columns = kept.columns, .passes = kept.passes},
+                          shell::BestSoFar{}, false);
+    char day[16];
+    shell::format_day(kept.date, day, sizeof day);
+    run->kept_text += std::string(which) + '\t' + day + '\t' + words.data() + '\n';
+  };
+  if (const auto best = run->kept_runs->best(run->level_hash)) put("best", *best);
+  for (const shell::KeptRun& kept : run->kept_runs->recent()) put("recent", kept);
+  return run->kept_text.c_str();
+}
+
+// Watches a kept run from the page's buttons: -1 the best, else the recent run of that index.
+EMSCRIPTEN_KEEPALIVE void torvane_watch_kept(PageRun* run, int index) {
+  if (!run || !run->kept_runs) return;
+  const auto best = run->kept_runs->best(run->level_hash);
+  const std::vector<shell::KeptRun>& recent = run->kept_runs->recent();
+  if (index < 0 && best) watch_kept_run(*run, best->replay_path);
+  if (index >= 0 && static_cast<size_t>(index) < recent.size())
+    watch_kept_run(*run, recent[static_cast<size_t>(index)].replay_path);
+}
+
+// The run being played as a kept run's file ended now ("" for none), for the page to keep aside
+// as it is closed; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* torvane_run_left_open(PageRun* run) {
+  if (!run) return "";
+  run->left_text = run_left_open(*run);
+  return run->left_text.c_str();
 }
 
 // The whole game state as the native --dump-state writes it; valid until the next call.

@@ -10,8 +10,14 @@
 // twice: straight from the local server, and over a player's connection (THROTTLE: 20 Mbit/s,
 // 40 ms each way), where what the page weighs shows. The files go out compressed (gzip -9), as a
 // web server sends them.
+// Then the take-over: a run of TAKE_OVER_PASSES passes recorded by the native game
+// (TORVANE_NATIVE in its run folder TORVANE_GAME_DIR; the ship weaves and fires in bursts, as
+// bench/take_over.cpp plays it), opened in the page and taken over at its last pass: the time
+// the page takes to follow it headless to there, beside the native benchmark's figure for the
+// same follow (TORVANE_TAKE_OVER_BENCH: the bench_take_over binary, when it is built).
 // usage: node bench/web/page_bench.mjs [--rounds N] SITE_FOLDER...
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
@@ -174,4 +180,101 @@ console.log(`ready ("Click to play") after the address, ${rounds} rounds each:`)
 for (const [i, site] of sites.entries()) {
   console.log(`${site.label}: cold ${summary(times[i].cold)}, warm ${summary(times[i].warm)}, ` +
     `cold over 20 Mbit/s ${summary(times[i].slowCold)}`);
+}
+
+// ---- the take-over ----
+const TAKE_OVER_PASSES = 20000;
+const TAKE_OVER_SEED = 7;
+const TAKE_OVER_GOAL_MS = 1500;
+
+// The keys bench/take_over.cpp plays: W and S by turns every 200 passes, Space 20 of every 40.
+function weavingScript() {
+  const lines = [];
+  for (let pass = 1; pass <= TAKE_OVER_PASSES; pass += 20) {
+    const keys = [pass % 400 < 200 ? 'W' : 'S'];
+    if (pass % 40 < 20) keys.push('SPACE');
+    lines.push(`${pass} ${keys.join(' ')}`);
+  }
+  return lines.join('\n') + '\n';
+}
+
+// The native recording of the run taken over, in a folder of its own; null without the game.
+function recordRun(folder) {
+  const { TORVANE_NATIVE: native, TORVANE_GAME_DIR: gameDir } = process.env;
+  if (!native || !gameDir) return null;
+  const script = join(folder, 'weaving.keys');
+  const replay = join(folder, 'take-over.replay');
+  writeFileSync(script, weavingScript());
+  const made = spawnSync(native, ['--headless', '--seed', String(TAKE_OVER_SEED), '--frames',
+    String(TAKE_OVER_PASSES), '--input', script, '--record', replay], { cwd: gameDir, encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`the native game cannot record the run: ${made.stderr}`);
+  return replay;
+}
+
+// The page opens the recording and takes it over at its last pass: the milliseconds of that
+// one call (the follow is done in it), and the pass the player then drives from.
+async function takeOverOnce(browser, address, replay) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(address, { waitUntil: 'load' });
+    await page.waitForFunction(() => !document.getElementById('start').hidden,
+      { timeout: READY_TIMEOUT_MS });
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+    await chooser.accept([replay]);
+    await page.waitForFunction(() => window.torvanePage.watching() && window.torvanePage.passes() > 0,
+      { timeout: READY_TIMEOUT_MS, polling: 20 });
+    return await page.evaluate((pass) => {
+      const start = performance.now();
+      const taken = window.torvanePage.takeOver(pass);
+      const ms = performance.now() - start;
+      return { taken, ms, at: window.torvanePage.passes() };
+    }, TAKE_OVER_PASSES);
+  } finally {
+    await page.close();
+  }
+}
+
+function nativeTakeOver() {
+  const bench = process.env.TORVANE_TAKE_OVER_BENCH;
+  if (!bench) return 'not measured (make bench builds bench_take_over)';
+  const run = spawnSync(bench, ['--benchmark_repetitions=3', '--benchmark_report_aggregates_only=true'],
+    { encoding: 'utf8' });
+  const median = /BM_FollowHeadless\S*_median\s+([\d.]+) ms/.exec(run.stdout || '');
+  return median ? `${Number(median[1]).toFixed(0)} ms (bench_take_over, median of 3)`
+    : `not measured (${(run.stderr || run.stdout || '').trim().split('\n').pop()})`;
+}
+
+const takeOverFolder = mkdtempSync(join(tmpdir(), 'torvane-take-over-bench-'));
+try {
+  const replay = recordRun(takeOverFolder);
+  if (!replay) {
+    console.log('take-over: not measured (TORVANE_NATIVE and TORVANE_GAME_DIR name the native game)');
+  } else {
+    console.log(`take-over at pass ${TAKE_OVER_PASSES} (the run followed headless to there), ` +
+      `${rounds} rounds each, goal ${TAKE_OVER_GOAL_MS} ms in the page:`);
+    for (const site of sites) {
+      const server = await serveCompressed(site.folder);
+      const profile = mkdtempSync(join(tmpdir(), 'torvane-page-bench-'));
+      const browser = await launch(profile);
+      try {
+        const address = `http://127.0.0.1:${server.address().port}/`;
+        const times = [];
+        let reached = true;
+        for (let round = 0; round < rounds; round++) {
+          const once = await takeOverOnce(browser, address, replay);
+          reached = reached && once.taken && once.at === TAKE_OVER_PASSES;
+          times.push(once.ms);
+        }
+        console.log(reached ? `${site.label}: page ${summary(times)}`
+          : `${site.label}: the page cannot take a run over at a pass of its choosing`);
+      } finally {
+        await browser.close();
+        server.close();
+        rmSync(profile, { recursive: true, force: true });
+      }
+    }
+    console.log(`native: ${nativeTakeOver()}`);
+  }
+} finally {
+  rmSync(takeOverFolder, { recursive: true, force: true });
 }

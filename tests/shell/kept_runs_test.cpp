@@ -195,6 +195,77 @@ TEST_F(KeptRunsTest, DamagedAndForeignFilesAreSetAsideAndTheRestKept) {
   EXPECT_EQ(again.best(level_)->columns, 41);
 }
 
+// A run the page kept aside as it was closed mid-run (the text of a kept file) is kept at the
+// next visit as any run: among the recent runs with its own date, the best when it went further,
+// its file a replay that verifies. A damaged text is refused with one line naming it, and the
+// kept runs stay as they were.
+TEST_F(KeptRunsTest, ARunKeptAsideIsKeptAndADamagedOneRefusedWithOneLine) {
+  runtime_test::TempDir dir;
+  const std::string replay = recorded_run(dir);
+  const shell::KeptRun aside{.level_hash = level_,
+                             .columns = 40,
+                             .passes = 250,
+                             .date = DEC_12_2026 + DAY,
+                             .taken_over = false,
+                             .replay_path = {}};
+  const std::string good = shell::kept_file_text(replay, aside);
+  std::ostringstream errors;
+  shell::KeptRuns kept(dir.file("data"), errors);
+  kept.keep_run_at(level_, replay, 12, PASSES, false, DEC_12_2026);
+
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::string kept_line = good.substr(replay.size());
+  const Case damaged[] = {
+      {"empty", ""},
+      {"not a replay", "hello\n"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"no kept line", replay},
+      {"a kept line that does not read",
+       replay + "# kept distance far passes 1 date 1 taken-over 0\n"},
+      {"two runs", replay + "# run 2 seed 9\n" + replay.substr(replay.find("1 ")) + kept_line},
+      {"a key line that does not read",
+       [&] {
+         std::string text = good;
+         text.replace(text.find("\n1 ") + 1, 1, "z");
+         return text;
+       }()},
+  };
+  for (const Case& c : damaged) {
+    std::ostringstream said;
+    shell::KeptRuns store(dir.file("data"), said);
+    EXPECT_FALSE(store.keep_text(c.text, "the run left open")) << c.what;
+    const std::string line = said.str();
+    EXPECT_EQ(line.rfind("torvane: the run left open", 0), 0u) << c.what << ": " << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.what << ": " << line;
+    EXPECT_EQ(store.recent().size(), 1u) << c.what;
+    EXPECT_EQ(store.best(level_)->columns, 12) << c.what;
+  }
+
+  EXPECT_TRUE(kept.keep_text(good, "the run left open"));
+  EXPECT_EQ(errors.str(), "");
+  ASSERT_EQ(kept.recent().size(), 2u);
+  const shell::KeptRun& newest = kept.recent().front();
+  EXPECT_EQ(newest.date, DEC_12_2026 + DAY);
+  EXPECT_EQ(newest.columns, 40);
+  EXPECT_EQ(newest.passes, 250u);
+  EXPECT_EQ(read_all(newest.replay_path), good);
+  EXPECT_EQ(kept.best(level_)->columns, 40);  // it went further
+  std::ostringstream out, err;
+  EXPECT_EQ(shell::verify_replay(newest.replay_path, dir.file("mapa.px"), out, err), 0)
+      << err.str();
+
+  // Taken over, it is kept but never the best.
+  shell::KeptRun taken = aside;
+  taken.columns = 90;
+  taken.taken_over = true;
+  EXPECT_TRUE(kept.keep_text(shell::kept_file_text(replay, taken), "the run left open"));
+  EXPECT_EQ(kept.recent().size(), 3u);
+  EXPECT_EQ(kept.best(level_)->columns, 40);
+}
+
 TEST_F(KeptRunsTest, AFolderThatCannotBeWrittenSaysSoAndThePlayGoesOn) {
   runtime_test::TempDir dir;
   const std::string replay = recorded_run(dir);

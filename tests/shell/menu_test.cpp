@@ -306,6 +306,53 @@ TEST_F(MenuTest, InAPageTheMenuHasNoDisplayRowsAndSaysWhatEscapeDoes) {
   }
 }
 
+// Full screen is the browser's own in a tab: the page's Controls page lists every other action,
+// then turbo, reset and back, and works them as the window's does.
+TEST_F(MenuTest, InAPageControlsListNoFullScreen) {
+  struct Case {
+    shell::ControlWords words;
+    bool full_screen_listed;
+  };
+  const Case cases[] = {{shell::ControlWords::KEYBOARD, true},
+                        {shell::ControlWords::PAGE_KEYBOARD, false},
+                        {shell::ControlWords::TOUCH, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.words));
+    shell::PlaySession in_place({.words = c.words, .menu = true});
+    runtime::HeadlessRuntime place_rt;
+    place_rt.open_windowed_screen(1, 0, 0, 800, 600);
+    const auto tap = [&](int code) {
+      place_rt.set_scripted_keys(keys({code}));
+      in_place.step(*game, place_rt);
+      place_rt.set_scripted_keys(keys({}));
+      in_place.step(*game, place_rt);
+    };
+    tap(runtime::SCAN_P);
+    tap(runtime::SCAN_DOWN);
+    tap(runtime::SCAN_DOWN);
+    tap(runtime::SCAN_ENTER);
+    const runtime::Overlay& menu = place_rt.overlay();
+    ASSERT_EQ(menu.title, "CONTROLS");
+    const int actions = shell::ACTION_COUNT - (c.full_screen_listed ? 0 : 1);
+    ASSERT_EQ(menu.menu_row_count, actions + 3);
+    bool listed = false;
+    for (int r = 0; r < menu.menu_row_count; ++r) {
+      const std::string text(menu.menu_row(r));
+      listed = listed || text.find("FULL SCREEN") != std::string::npos ||
+               text.find("F11") != std::string::npos;
+    }
+    EXPECT_EQ(listed, c.full_screen_listed);
+    EXPECT_EQ(std::string(menu.menu_row(actions)), "TURBO FIRE: OFF");
+    EXPECT_EQ(std::string(menu.menu_row(actions + 2)), "BACK");
+    tap(runtime::SCAN_UP);  // wraps to Back
+    tap(runtime::SCAN_UP);  // reset
+    tap(runtime::SCAN_UP);  // turbo
+    tap(runtime::SCAN_ENTER);
+    EXPECT_TRUE(in_place.settings().turbo);
+    EXPECT_EQ(std::string(place_rt.overlay().menu_row(actions)), "TURBO FIRE: ON");
+  }
+}
+
 // A tap or a click (or Enter) on a level steps it up a tenth, and from full back to none: a
 // touch screen has no left or right.
 TEST_F(MenuTest, PickingALevelStepsItUpAndRoundFromFull) {
@@ -533,6 +580,40 @@ TEST_F(KeptRunsMenuTest, PracticeListsTheStretchesTheBestReached) {
     EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PRACTICE);
     EXPECT_EQ(offered.practice_column(), 1 + (count - 1) * shell::PRACTICE_STRETCH_COLUMNS);
     EXPECT_FALSE(offered.paused());
+  }
+}
+
+// The page's menu offers Practice as the window's does, by keys and by touch, and picking a
+// stretch asks the page to take the best over there.
+TEST_F(KeptRunsMenuTest, APageOffersPracticeAsTheWindowDoes) {
+  constexpr uint64_t LEVEL = 7;
+  const std::string replay = "# torvane replay 1\n# level 0000000000000007\n# end 0 x\n";
+  shell::KeptRuns store(dir.file("data"), errors);
+  store.keep_run_at(LEVEL, replay, 100, 600, false, 1797033600);
+  for (const shell::ControlWords words :
+       {shell::ControlWords::PAGE_KEYBOARD, shell::ControlWords::TOUCH}) {
+    SCOPED_TRACE(static_cast<int>(words));
+    shell::PlaySession offered{
+        {.words = words, .menu = true, .kept_runs = &store, .level_hash = LEVEL}};
+    const auto tap = [&](int code) {
+      rt.set_scripted_keys(keys({code}));
+      const SessionStep first = offered.step(*game, rt);
+      rt.set_scripted_keys(keys({}));
+      if (first == SessionStep::PAUSED) offered.step(*game, rt);
+      return first;
+    };
+    tap(runtime::SCAN_P);
+    EXPECT_EQ(shown().menu_row_count, 8);  // no Display row in a page
+    EXPECT_EQ(row(6), "PRACTICE");
+    tap(runtime::SCAN_UP);
+    tap(runtime::SCAN_UP);
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
+    EXPECT_EQ(shown().title, "PRACTICE");
+    ASSERT_EQ(shown().menu_row_count, 3);
+    EXPECT_EQ(row(1), "COLUMN 65");
+    tap(runtime::SCAN_DOWN);
+    EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PRACTICE);
+    EXPECT_EQ(offered.practice_column(), 65);
   }
 }
 

@@ -112,6 +112,63 @@ TEST_F(TakeOverTest, AFollowedRunEndsInTheRunsStateAtThePassAndLeavesTheKeysToTh
   EXPECT_EQ(shell::follow_headless(*again.game, *again.rt, run, PASSES + 100, unused), PASSES);
 }
 
+// The rules alone draw nothing; this runtime marks where each sprite would be drawn, on a
+// cleared picture, wherever a pass is drawn at all: the picture tells which pass drew it last.
+class MarkingRuntime : public runtime::RulesOnlyRuntime {
+ public:
+  using RulesOnlyRuntime::RulesOnlyRuntime;
+  void clear_screen(uint32_t colour) override { SoftwareRuntime::clear_screen(colour); }
+  void draw_sprite(int id, int x, int y) override {
+    if (!start_drawing(screen_target())) return;
+    SoftwareRuntime::plot(x, y, 0x010203u * static_cast<uint32_t>(id % 64 + 1));
+    stop_drawing();
+  }
+};
+
+Played marking(const std::string& level) {
+  Played played;
+  played.rt = std::make_unique<MarkingRuntime>(level);
+  played.rt->set_seed(SEED);
+  EXPECT_TRUE(shell::start_up(*played.game, *played.rt, runtime::ANSWER_YES));
+  return played;
+}
+
+// Practice in one follow: to the first pass after which the map reached the column, the same
+// pass, state and checks as pass_reaching_column and a follow to that pass give, and the last
+// pass drawn as a follow to the pass draws it.
+TEST_F(TakeOverTest, AFollowToAColumnStopsWherePracticeWouldAndDrawsThatPass) {
+  shell::RunRecording played_recording(nullptr, header());
+  const Played original = play(level_, PASSES, &played_recording);
+  shell::Replay run;
+  std::string error;
+  ASSERT_TRUE(played_recording.current_run(PASSES, *original.game, run, error)) << error;
+  const int reached = original.game->map_column;
+  ASSERT_GT(reached, 3);
+  for (const int column : {1, 2, reached / 2, reached}) {
+    SCOPED_TRACE(column);
+    int furthest = 0;
+    const auto pass = shell::pass_reaching_column(run, level_, column, furthest);
+    ASSERT_TRUE(pass);
+    Played by_pass = marking(level_);
+    std::ostringstream by_pass_file;
+    shell::RunRecording by_pass_recording(&by_pass_file, header());
+    shell::follow_headless(*by_pass.game, *by_pass.rt, run, *pass, by_pass_recording);
+
+    Played by_column = marking(level_);
+    std::ostringstream by_column_file;
+    shell::RunRecording by_column_recording(&by_column_file, header());
+    EXPECT_EQ(shell::follow_headless_to_column(*by_column.game, *by_column.rt, run, column,
+                                               by_column_recording),
+              *pass);
+    EXPECT_EQ(shell::state_json(*by_column.game, *pass), shell::state_json(*by_pass.game, *pass));
+    EXPECT_EQ(by_column_file.str(), by_pass_file.str());
+    EXPECT_TRUE(by_column.rt->back_buffer().pixels == by_pass.rt->back_buffer().pixels);
+    // A pass was drawn there, not the picture start-up left.
+    const Played started = marking(level_);
+    EXPECT_FALSE(by_column.rt->back_buffer().pixels == started.rt->back_buffer().pixels);
+  }
+}
+
 TEST(TakeOver, RewindGoesBackTenSecondsOrToTheStart) {
   EXPECT_EQ(shell::rewind_pass(3799), 3199u);
   EXPECT_EQ(shell::rewind_pass(600), 0u);

@@ -27,7 +27,12 @@
 // - kept runs at phone size: a run lost shows its distance and time ("New best" on a fresh
 //   profile), the best outlives a reload (the next visit's loss says "best: column ..."), the
 //   menu's Watch best run watches it and a tap on Take over plays on from there, in a recording
-//   that verifies;
+//   that verifies; the kept runs' own buttons beside "Save replay" (Watch best run, Recent runs
+//   with the date, distance and time of each), a recent run watched from its button and taken
+//   over, the menu's Practice taking the best over at a stretch, a run still going when the tab
+//   is closed kept at the next visit, and a damaged one set aside with one console line;
+// - a first visit shows the title picture behind "Click to play"; the page's Controls list no
+//   full screen, the browser's own;
 // - installable, and offline: once visited, the page loads and plays with the server gone.
 // It prints the figures of the start (ready, click to first pass) and what the site weighs
 // compressed, and keeps screenshots in the work folder (and SHOTS_FOLDER when given).
@@ -283,6 +288,45 @@ class Fingers {
   }
 }
 
+// A first visit: behind "Click to play" the title picture the sprite tool drew, undimmed, each of
+// its pixels a 4 x 4 block of the cover, and no words in its place.
+async function titleBehindPlay(page) {
+  await page.waitForFunction(() => document.getElementById('cover').classList.contains('title'),
+    { timeout: 5000 }).catch(() => {});
+  const seen = await page.evaluate(async () => {
+    const image = new Image();
+    image.src = 'title.png';
+    await image.decode();
+    const small = document.createElement('canvas');
+    small.width = image.width;
+    small.height = image.height;
+    const context = small.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const title = context.getImageData(0, 0, image.width, image.height).data;
+    const cover = document.getElementById('cover');
+    const shown = cover.getContext('2d').getImageData(0, 0, cover.width, cover.height).data;
+    const scale = cover.width / image.width;
+    let differing = 0;
+    for (let y = 0; y < cover.height; ++y) {
+      for (let x = 0; x < cover.width; ++x) {
+        const from = 4 * (Math.floor(y / scale) * image.width + Math.floor(x / scale));
+        const at = 4 * (y * cover.width + x);
+        if ([0, 1, 2].some((i) => title[from + i] !== shown[at + i])) ++differing;
+      }
+    }
+    const colours = new Set();
+    for (let i = 0; i < title.length; i += 4) colours.add(title.slice(i, i + 3).join());
+    return { width: image.width, height: image.height, scale, differing, colours: colours.size,
+      dimmed: getComputedStyle(cover).filter !== 'none',
+      words: !document.getElementById('cover-title').hidden };
+  });
+  check(seen.scale === 4 && seen.differing === 0 && seen.colours > 8 && !seen.dimmed && !seen.words,
+    `a first visit shows the title picture behind "Click to play" (${seen.width} x ${seen.height}, ` +
+    `${seen.colours} colours, shown ${seen.scale} times as large, ${seen.differing} pixels off, ` +
+    `${seen.dimmed ? 'dimmed' : 'undimmed'}, the name in words ${seen.words ? 'shown' : 'gone'})`);
+  await screenshot(page, 'first-visit-title.png');
+}
+
 async function desktop(browser, address) {
   const page = await browser.newPage();
   current = page;
@@ -310,6 +354,7 @@ async function desktop(browser, address) {
   await page.goto(address, { waitUntil: 'load' });
   await waitForOffer(page, 'Click to play');
   check(true, 'the page loads and offers "Click to play"');
+  await titleBehindPlay(page);
   const progressSeen = await page.evaluate(() => window.progressSeen);
   check(progressSeen.some((v) => v > 0 && v < 100) && progressSeen.at(-1) === 100,
     `a progress bar fills while the files load (${progressSeen.join(' ')})`);
@@ -688,6 +733,7 @@ async function coverRow(page) {
 async function forgetKeptRuns(page, address) {
   await page.goto(new URL('/page.css', address).href, { waitUntil: 'networkidle0' });
   await page.evaluate(async () => {
+    localStorage.removeItem('torvane.run-left-open');  // a run of the visits before
     for (const { name } of await indexedDB.databases()) {
       await new Promise((done) => {
         const request = indexedDB.deleteDatabase(name);
@@ -723,7 +769,7 @@ async function menuInPage(browser, address) {
   let menu = await shownMenu(page);
   const lines = await overlayLines(page);
   // The rows of the kept runs come with the first run kept (by the visits before, here).
-  const keptRows = ['WATCH BEST RUN', 'RECENT RUNS'];
+  const keptRows = ['WATCH BEST RUN', 'RECENT RUNS', 'PRACTICE'];
   const ownRows = menu.rows.filter((row) => !keptRows.includes(row));
   const keptShown = menu.rows.filter((row) => keptRows.includes(row));
   check(JSON.stringify(ownRows) === JSON.stringify(['RESUME', 'PLAY AGAIN', 'CONTROLS', 'SOUND', 'QUIT']) &&
@@ -756,6 +802,10 @@ async function menuInPage(browser, address) {
   await tap(page, 'ArrowUp');
   await tap(page, 'Enter');
   check(await waitMenu(page, () => (window.torvanePage.menu().rows[0] || '').startsWith('UP')), 'Enter opens Controls');
+  const controlRows = (await shownMenu(page)).rows;
+  check(controlRows.length === 14 && !controlRows.some((row) => /FULL SCREEN|F11/.test(row)) &&
+    controlRows[11].startsWith('TURBO FIRE'),
+  `the page's Controls list every action but full screen, the browser's own (${controlRows.length} rows: ${controlRows.slice(9, 12).join(' / ')})`);
   await tap(page, 'Enter');
   check(await waitMenu(page, () => window.torvanePage.menu().note.startsWith('PRESS A KEY')),
     'Enter on a key waits for the key');
@@ -1048,6 +1098,12 @@ async function phone(browser, address, layout) {
     what('the resume control shows in place of the pause control'));
   await screenshot(page, `phone-${layout.name}-paused.png`);
   await barClear(page, what('paused'));
+  const offScreen = await page.evaluate((width, height) => [...document.querySelectorAll('#bar button')]
+    .filter((b) => !b.hidden && getComputedStyle(b).display !== 'none').filter((b) => {
+      const r = b.getBoundingClientRect();
+      return r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height;
+    }).map((b) => b.id), layout.width, layout.height);
+  check(offScreen.length === 0, what(`paused, every control of the page's bar is on the screen (${offScreen.join(' ') || 'none off it'})`));
   if (layout.name === 'landscape') {
     const save = await box(page, '#save');
     const saved = await download(() => fingers.tap(save.cx, save.cy));
@@ -1219,8 +1275,150 @@ async function keptRunsInThePage(browser, address) {
   } else {
     check(false, what('the run taken over can be saved'));
   }
+  const reopened = await keptRunsButtonsAndPractice(browser, address, page, fingers, errors);
   check(errors.length === 0, what(`no console error (${errors.join(' | ') || 'none'})`));
+  await reopened.close();
+}
+
+// The rows of the page's list of kept runs, opened with its button.
+async function keptRunRows(page, fingers) {
+  const button = await box(page, '#recent-runs');
+  await fingers.tap(button.cx, button.cy);
+  await page.waitForFunction(() => !document.getElementById('runs-panel').hidden &&
+    document.querySelectorAll('#runs-list button').length > 0, { timeout: 5000 }).catch(() => {});
+  return page.evaluate(() => [...document.querySelectorAll('#runs-list button')]
+    .map((b) => b.textContent));
+}
+
+// "2:23" of a kept run's row, in seconds.
+function rowSeconds(row) {
+  const [minutes, seconds] = (/(\d+):(\d\d)$/.exec(row) || [0, 0, 0]).slice(1).map(Number);
+  return minutes * 60 + seconds;
+}
+
+// Paused in a run taken over: the kept runs' buttons beside "Save replay" (date, distance and time
+// on each), a recent run watched from its button and taken over by touch, the menu's Practice at
+// its first stretch, then the tab closed mid-run and opened again: the run is among the kept
+// ones; a damaged run left in the browser's storage is set aside with one console line. Returns
+// the page opened again.
+async function keptRunsButtonsAndPractice(browser, address, page, fingers, errors) {
+  const what = (text) => `kept runs: ${text}`;
+  const save = await box(page, '#save');
+  const best = await box(page, '#best-run');
+  const recent = await box(page, '#recent-runs');
+  const bar = await box(page, '#bar');
+  check(save.shown && best.shown && recent.shown && overlaps(bar, best) && overlaps(bar, recent),
+    what('paused, Watch best run and Recent runs stand beside "Save replay" in the page\'s bar'));
+  const bestTitle = await page.evaluate(() => document.getElementById('best-run').title);
+  const runWords = /^\d+ \w+ \u00b7 (Column \d+|Loop \d+, column \d+) of 512 \u00b7 \d+:\d\d$/;
+  check(runWords.test(bestTitle.replace(/^Watch best run: /, '')),
+    what(`Watch best run names the best's date, distance and time ("${bestTitle}")`));
+  const rows = await keptRunRows(page, fingers);
+  check(rows.length >= 3 && rows[0].startsWith('Best run \u00b7 ') &&
+    runWords.test(rows[0].replace(/^Best run \u00b7 /, '')) && rows.slice(1).every((r) => runWords.test(r)),
+  what(`Recent runs lists the best and each kept run by date, distance and time ("${rows.join('" / "')}")`));
+  await screenshot(page, 'phone-kept-recent-runs.png');
+  const newest = await box(page, '#runs-list button:nth-child(2)');
+  await fingers.tap(newest.cx, newest.cy);
+  check(await page.waitForFunction(() => window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false) && !(await box(page, '#runs-panel')).shown,
+  what('a tap on a recent run watches it, the list gone'));
+  await page.waitForFunction(() => window.torvanePage.passes() > 90, { timeout: 10000 });
+  await screenshot(page, 'phone-recent-watching.png');
+  const takeOver = await box(page, '#take-over');
+  await fingers.tap(takeOver.cx, takeOver.cy);
+  check(await page.waitForFunction(() => !window.torvanePage.watching(), { timeout: 5000 })
+    .then(() => true, () => false), what('and Take over plays on from it'));
+
+  // Practice, from the menu by touch: its stretches, the first picked.
+  const pause = await box(page, '#touch-pause');
+  await fingers.tap(pause.cx, pause.cy);
+  check(await waitPaused(page, true), what('the run taken over pauses'));
+  const menu = await shownMenu(page);
+  check(menu.rows.includes('PRACTICE'), what(`the page's menu offers Practice (${menu.rows.join(' / ')})`));
+  const practiceRow = await menuRowPoint(page, menu.rows.indexOf('PRACTICE'));
+  await fingers.tap(practiceRow.x, practiceRow.y);
+  const stretches = await page.waitForFunction(() => window.torvanePage.menu().rows[0] === 'COLUMN 1',
+    { timeout: 5000 }).then(() => true, () => false);
+  const stretchRows = (await shownMenu(page)).rows;
+  check(stretches && stretchRows.at(-1) === 'BACK' &&
+    stretchRows.slice(0, -1).every((row, i) => row === `COLUMN ${1 + 64 * i}`),
+  what(`Practice lists the stretches the best reached (${stretchRows.join(' / ')})`));
+  await screenshot(page, 'phone-practice-menu.png');
+  const first = await menuRowPoint(page, 0);
+  await fingers.tap(first.x, first.y);
+  check(await waitPaused(page, false), what('a tap on a stretch plays it'));
+  const practised = await state(page);
+  check(!(await page.evaluate(() => window.torvanePage.watching())) && ship(practised)[FIELD.kind] !== 0,
+    what(`the ship flies in the stretch practised (pass ${practised.frame})`));
+  const stick = await box(page, '#stick-zone');
+  await fingers.press(1, stick.x + 60, stick.y + stick.height * 0.6);
+  await fingers.move(1, stick.x + 120, stick.y + stick.height * 0.6);
+  await sleep(400);
+  await fingers.lift(1);
+  await screenshot(page, 'phone-practising.png');
+  const pauseAgain = await box(page, '#touch-pause');
+  await fingers.tap(pauseAgain.cx, pauseAgain.cy);
+  await waitPaused(page, true);
+  const saveAgain = await box(page, '#save');
+  const file = await download(() => fingers.tap(saveAgain.cx, saveAgain.cy));
+  if (file) {
+    const text = readFileSync(file, 'utf8');
+    const marks = text.match(/^# taken over at pass \d+ from .*$/gm) || [];
+    // The best is the first visit's first run, of the address's seed.
+    check(marks.length === 2 && /^# taken over at pass [1-9]\d* from [0-9a-f]{16}\.replay$/.test(marks[1]) &&
+      new RegExp(`^# run 2 seed ${SEED}$`, 'm').test(text),
+    what(`the stretch practised is a run of its own in the recording, of the best's seed, marked as taken over from the best ("${marks.at(-1)}")`));
+    verifiesBoth(file, what('a recent run taken over, then a stretch practised'));
+  } else {
+    check(false, what('the run practised can be saved'));
+  }
+  const resume = await box(page, '#resume');
+  await fingers.tap(resume.cx, resume.cy);
+  await waitPaused(page, false);
+  await sleep(1500);
+
+  // The tab closed mid-run, and opened again.
+  const closedAt = await page.evaluate(() => window.torvanePage.state().frame);
   await page.close();
+  const again = await browser.newPage();
+  current = again;
+  const layout = PHONES[0];
+  await again.setViewport({ width: layout.width, height: layout.height,
+    deviceScaleFactor: PHONE_PIXEL_RATIO, isMobile: true, hasTouch: true, isLandscape: true });
+  watch(again, errors);
+  const fingersAgain = new Fingers(await again.target().createCDPSession());
+  await again.goto(address, { waitUntil: 'load' });
+  await waitForOffer(again, 'Click to play');
+  const left = await again.evaluate(() => localStorage.getItem('torvane.run-left-open'));
+  const rowsAgain = await keptRunRows(again, fingersAgain);
+  const seconds = rowSeconds(rowsAgain[1] || '');
+  const closedSeconds = Math.floor(closedAt / 60);
+  check(left === null && rowsAgain.length >= rows.length && seconds >= closedSeconds &&
+    seconds <= closedSeconds + 2,
+  what(`the run going when the tab was closed is the newest kept run when it is opened again ("${rowsAgain[1]}", closed at ${clockTime(closedAt)})`));
+  await screenshot(again, 'phone-reopened-recent-runs.png');
+  const done = await box(again, '#runs-done');
+  await fingersAgain.tap(done.cx, done.cy);
+
+  // A damaged run left in the storage: one console line, set aside, and the game plays.
+  const damaged = '# torvane replay 1\n# level 00000000000000';
+  await again.evaluate((text) => localStorage.setItem('torvane.run-left-open', text), damaged);
+  const said = consoleLines.length;
+  await again.reload({ waitUntil: 'load' });
+  await waitForOffer(again, 'Click to play');
+  const told = consoleLines.slice(said).filter((line) => line.includes('the run left open when the page was closed'));
+  const aside = await again.evaluate(() => [localStorage.getItem('torvane.run-left-open'),
+    localStorage.getItem('torvane.run-left-open.set-aside')]);
+  errors.splice(0, errors.length, ...errors.filter((e) => !e.includes('the run left open when the page was closed')));
+  const start = await box(again, '#start');
+  await fingersAgain.tap(start.cx, start.cy);
+  const plays = await again.waitForFunction(() => window.torvanePage.passes() > 10, { timeout: 20000 })
+    .then(() => true, () => false);
+  check(told.length === 1 && aside[0] === null && aside[1] === damaged && plays,
+    what(`a damaged run left open is set aside with one console line, and the game plays (${told.join(' | ')})`));
+  await again.evaluate(() => localStorage.removeItem('torvane.run-left-open.set-aside'));
+  return again;
 }
 
 // The page's state JSON and the native dump, compared as values.
