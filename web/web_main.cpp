@@ -172,9 +172,12 @@ struct PageRun {
   // the screen in that frame; false (the page's ?present=next-frame): only at the next
   // frame's first flip, a frame later, as before.
   bool shown_at_frame_end = true;
-  std::string kept_text;           // the kept runs as torvane_kept_runs last handed them out
-  std::string left_text;           // the run as torvane_run_left_open last handed it out
+  std::string kept_text;  // the kept runs as torvane_kept_runs last handed them out
+  std::string left_text;  // the run as torvane_run_left_open last handed it out
 };
+
+// The passes of the run being played that the ship began alive.
+uint64_t passes_lived(const PageRun& run) { return run.lost_at != 0 ? run.lost_at : run.completed; }
 
 // The page offers "Save replay" once the ship is lost.
 void tell_page_ship_lost(PageRun& run) {
@@ -211,8 +214,7 @@ void save_kept_runs() {
 void keep_run(PageRun& run) {
   if (!run.kept_runs || !run.recorder || run.watched || run.completed == 0) return;
   run.kept_runs->keep_run(run.level_hash, run.recorder->ended_text(run.completed, *run.game),
-                          shell::columns_scrolled(*run.game),
-                          run.lost_at != 0 ? run.lost_at : run.completed,
+                          shell::columns_scrolled(*run.game), passes_lived(run),
                           run.recorder->current_taken_over());
   run.session.set_best(run.kept_runs->best(run.level_hash));
   save_kept_runs();
@@ -310,8 +312,7 @@ void practise(PageRun& run, int column) {
   run.played += run.completed;
   run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;
   run.first_run = false;
-  run.session.run_started(run.rt);
-  run.session.set_run_may_be_best(false);  // practice is a run taken over
+  run.session.run_taken_over(run.rt, passes_lived(run));  // practice is a run taken over
 }
 
 // The run being played as a kept run's file ended now, for the page to keep aside as it is
@@ -320,7 +321,7 @@ std::string run_left_open(const PageRun& run) {
   if (!run.kept_runs || !run.recorder || run.watched || run.completed == 0) return {};
   const shell::KeptRun kept{.level_hash = run.level_hash,
                             .columns = shell::columns_scrolled(*run.game),
-                            .passes = run.lost_at != 0 ? run.lost_at : run.completed,
+                            .passes = passes_lived(run),
                             .date = shell::seconds_now(),
                             .taken_over = run.recorder->current_taken_over(),
                             .replay_path = {}};
@@ -423,8 +424,7 @@ bool take_over_watch(PageRun& run, uint64_t at_pass = 0) {
   run.lost_at = shell::ship_lost(*run.game) ? run.completed : 0;  // taken over after the loss
   run.first_run = false;
   back_to_players_session(run);
-  run.session.run_started(run.rt);
-  run.session.set_run_may_be_best(false);  // a run taken over from another is never a best
+  run.session.run_taken_over(run.rt, passes_lived(run));  // never a best, timed from its start
   // clang-format off
   EM_ASM({ if (Module.torvaneTakenOver) Module.torvaneTakenOver(); });
   // clang-format on
