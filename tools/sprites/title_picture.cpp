@@ -164,6 +164,35 @@ runtime::Picture draw_title(const SpriteSource& source, const std::string& text,
   return picture;
 }
 
+namespace {
+
+// libpng's errors come back through setjmp: this frame holds nothing that changes after it.
+bool encode_indexed(png_structp png, png_infop info, FILE* file, const runtime::Picture& picture,
+                    const std::vector<png_color>& palette,
+                    const std::map<uint32_t, png_byte>& index, std::vector<png_byte>& row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int colours = static_cast<int>(palette.size());
+  const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+  png_init_io(png, file);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), depth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette.data(), colours);
+  png_write_info(png, info);
+  png_set_packing(png);  // a byte a pixel in, `depth` bits a pixel out
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x)
+      row[static_cast<size_t>(x)] =
+          index.at(picture.pixels[static_cast<size_t>(y) * picture.width + x]);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool write_indexed_png(const std::string& path, const runtime::Picture& picture) {
   std::map<uint32_t, png_byte> index;
   std::vector<png_color> palette;
@@ -174,32 +203,13 @@ bool write_indexed_png(const std::string& path, const runtime::Picture& picture)
     palette.push_back({static_cast<png_byte>(pixel >> 16), static_cast<png_byte>(pixel >> 8),
                        static_cast<png_byte>(pixel)});
   }
-  const int colours = static_cast<int>(palette.size());
-  const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(static_cast<size_t>(picture.width));
-  bool written = png != nullptr && info != nullptr;
-  if (written && setjmp(png_jmpbuf(png))) written = false;
-  if (written) {
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), depth, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), colours);
-    png_write_info(png, info);
-    png_set_packing(png);  // a byte a pixel in, `depth` bits a pixel out
-    for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x)
-        row[static_cast<size_t>(x)] =
-            index[picture.pixels[static_cast<size_t>(y) * picture.width + x]];
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
+  const bool written = png != nullptr && info != nullptr &&
+                       encode_indexed(png, info, file, picture, palette, index, row);
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   return std::fclose(file) == 0 && written;
 }
