@@ -41,6 +41,7 @@ import { gameState, pauseGame, prepareRun, runEnded, showPaused, showShipLost } 
 import { loadGameSettings, setUpSettings, storeGameSettings, touchSettings } from './settings.js';
 import { elements, page, say } from './shared.js';
 import { showMuted, soundSilenced } from './sound.js';
+import { showKeys } from './keys_line.js';
 import { setUpTouch } from './touch.js';
 
 // The browser's storage, none where it is refused (every use of it is guarded).
@@ -84,6 +85,7 @@ window.Module = {
   },
   torvaneMenu: (menu) => { page.menu = menu; },
   torvaneMenuRow: (text) => { page.menu.rows.push(text); },
+  torvaneKeys: (text) => showKeys(elements.controls, text),
   torvaneLoadSettings: loadGameSettings,
   torvaneStoreSettings: storeGameSettings,
   torvaneWatchStarted: watchStarted,

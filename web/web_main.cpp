@@ -43,6 +43,7 @@
 #include "shell/frame_loop.h"
 #include "shell/harness.h"
 #include "shell/kept_runs.h"
+#include "shell/key_names.h"
 #include "shell/play_session.h"
 #include "shell/replay_follow.h"
 #include "shell/replay_read.h"
@@ -79,6 +80,25 @@ std::string stored_settings_text() {
   return text;
 }
 
+// The page's line of keys names the player's own: one line per action, its name then its keys
+// ("fire J"), for page.js to write into the line under the picture.
+void tell_page_keys(const shell::Bindings& bindings) {
+  std::string text;
+  for (int a = 0; a < shell::ACTION_COUNT; ++a) {
+    const shell::Action action = shell::action_at(a);
+    text += shell::action_info(action).name;
+    for (const int key : bindings.of(action).keys) {
+      if (key == shell::NO_KEY) continue;
+      text += ' ';
+      text += shell::key_name(key);
+    }
+    text += '\n';
+  }
+  // clang-format off
+  EM_ASM({ if (Module.torvaneKeys) Module.torvaneKeys(UTF8ToString($0)); }, text.c_str());
+  // clang-format on
+}
+
 // The player's settings in the browser's storage: read when a run is prepared, written whole
 // (one storage item, set at once) after each change in the menu.
 class PageSettings : public shell::SettingsKeeper {
@@ -87,10 +107,12 @@ class PageSettings : public shell::SettingsKeeper {
     std::ostringstream errors;
     file_.parse(stored_settings_text(), SETTINGS_PLACE, errors);
     std::fputs(errors.str().c_str(), stderr);
+    tell_page_keys(file_.settings().bindings);
   }
   const shell::Settings& settings() const { return file_.settings(); }
 
   void settings_changed(const shell::Settings& before, const shell::Settings& after) override {
+    if (after.bindings != before.bindings) tell_page_keys(after.bindings);
     const shell::Settings kept = shell::changed_in(file_.settings(), before, after);
     if (kept == file_.settings()) return;
     const std::string text = file_.text_with(kept);

@@ -813,6 +813,9 @@ async function menuInPage(browser, address) {
   await tap(page, 'i');
   menu = await shownMenu(page);
   check(menu.note === 'BOUND' && /^UP\s+\[I\]/.test(menu.rows[0]), `I is bound to up ("${menu.rows[0]}", ${menu.note})`);
+  const keysLine = await page.$eval('#controls', (line) => line.textContent.replace(/\s+/g, ' '));
+  check(keysLine.includes('I A S D or \u2191 \u2190 \u2193 \u2192 move') && keysLine.includes('Space fire'),
+    `the line of keys under the picture names I for up ("${keysLine.slice(0, 60)}")`);
 
   // The mouse: back, then Resume clicked.
   const back = await menuRowPoint(page, menu.rows.length - 1);
