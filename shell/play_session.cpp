@@ -6,10 +6,13 @@
 #include "shell/play_session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/clock_seed.h"
 #include "shell/frame_loop.h"
+#include "shell/key_names.h"
 #include "shell/take_over.h"
 
 namespace shell {
@@ -65,6 +68,42 @@ SessionTexts texts_in(ControlWords words) {
   return {PAUSED_KEYS, PAUSED_MORE_KEYS, PLAY_AGAIN_HINT};
 }
 
+// The key the player presses for `action`: its first bound key (a binding always keeps one).
+std::string_view bound_key(const Bindings& bindings, Action action) {
+  const Binding& binding = bindings.of(action);
+  return key_name(binding.keys[0] != NO_KEY ? binding.keys[0] : binding.keys[1]);
+}
+
+// `words` with the player's own key in place of each whole word "Enter" (play again) and "P"
+// (pause) where they are bound elsewhere, so that the hints never name a key that does nothing.
+void name_bound_keys(std::string_view words, const Bindings& bindings, runtime::LineText& out) {
+  const std::string_view play_again = bound_key(bindings, Action::PLAY_AGAIN);
+  const std::string_view pause = bound_key(bindings, Action::PAUSE);
+  const auto is_letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  size_t at = 0;
+  const auto put = [&](std::string_view part) {
+    const size_t room = out.size() - 1 - at;  // the closing NUL always fits
+    const size_t n = std::min(part.size(), room);
+    std::memcpy(out.data() + at, part.data(), n);
+    at += n;
+  };
+  for (size_t i = 0; i < words.size();) {
+    size_t end = i;
+    while (end < words.size() && is_letter(words[end])) ++end;
+    if (end == i) {
+      put(words.substr(i, 1));
+      ++i;
+      continue;
+    }
+    const std::string_view word = words.substr(i, end - i);
+    put(word == "Enter" && play_again != "ENTER" ? play_again
+        : word == "P" && pause != "P"            ? pause
+                                                 : word);
+    i = end;
+  }
+  out[at] = '\0';
+}
+
 }  // namespace
 
 PlaySession::PlaySession(const SessionChoices& choices)
@@ -87,6 +126,16 @@ void PlaySession::set_words(ControlWords words) {
   menu_.set_place(words == ControlWords::KEYBOARD ? MenuPlace::WINDOW
                   : words == ControlWords::TOUCH  ? MenuPlace::TOUCH
                                                   : MenuPlace::PAGE);
+  name_keys();
+}
+
+// The hints' words, once for the words at hand and the player's bindings (never in a step).
+void PlaySession::name_keys() {
+  const SessionTexts texts = texts_in(words_);
+  name_bound_keys(texts.paused_keys, settings_.bindings, words_shown_.paused_keys);
+  name_bound_keys(texts.play_again_hint, settings_.bindings, words_shown_.play_again_hint);
+  name_bound_keys(WATCH_HINT, settings_.bindings, words_shown_.watch_hint);
+  name_bound_keys(WATCH_PAUSED_KEYS, settings_.bindings, words_shown_.watch_paused_keys);
 }
 
 void PlaySession::begin(runtime::Runtime& rt) {
@@ -278,6 +327,7 @@ SessionStep PlaySession::to_pass(const StepKeys& keys, const world::Game& game,
 
 void PlaySession::settings_changed(const Settings& before, runtime::Runtime& rt) {
   auto_pause_ = settings_.auto_pause;
+  if (!(settings_.bindings == before.bindings)) name_keys();
   apply_sound(rt);
   rt.set_scaling(settings_.scaling);
   if (keeper_ != nullptr) keeper_->settings_changed(before, settings_);
@@ -395,13 +445,14 @@ runtime::Overlay PlaySession::wanted_overlay() {
   } else if (paused_) {
     overlay.dimmed = true;
     overlay.title = PAUSED_TITLE;
-    overlay.keys_line = watch_named() ? WATCH_PAUSED_KEYS : texts.paused_keys;
+    overlay.keys_line =
+        watch_named() ? words_shown_.watch_paused_keys.data() : words_shown_.paused_keys.data();
     overlay.keys_line2 = texts.paused_more_keys;
   } else if (watch_named()) {  // the watched ship lost, its distance over the watch's keys
-    overlay.hint = WATCH_HINT;
+    overlay.hint = words_shown_.watch_hint.data();
     if (hint_shown()) overlay.distance = distance_;
   } else if (hint_shown()) {
-    overlay.hint = texts.play_again_hint;
+    overlay.hint = words_shown_.play_again_hint.data();
     overlay.distance = distance_;
   }
   if (level_shown_ms_ > 0) {
@@ -413,7 +464,11 @@ runtime::Overlay PlaySession::wanted_overlay() {
 
 void PlaySession::show(runtime::Runtime& rt, bool redraw) {
   const runtime::Overlay wanted = wanted_overlay();
-  const bool changed = !(wanted == shown_);
+  // The hints are views of this session's own words: a session moved or assigned tells the
+  // runtime where its words are now, even when they read the same.
+  const bool moved = wanted.hint.data() != shown_.hint.data() ||
+                     wanted.keys_line.data() != shown_.keys_line.data();
+  const bool changed = moved || !(wanted == shown_);
   if (changed) {
     shown_ = wanted;
     rt.set_overlay(shown_);

@@ -188,6 +188,7 @@ class PlaySession {
   void apply_sound(runtime::Runtime& rt);
   void settings_changed(const Settings& before, runtime::Runtime& rt);
   runtime::Overlay wanted_overlay();
+  void name_keys();
   void show(runtime::Runtime& rt, bool redraw);
 
   bool auto_pause_;
@@ -214,6 +215,9 @@ class PlaySession {
   bool may_be_best_ = true;
   uint64_t alive_passes_ = 0;     // passes of this run that the ship began alive
   runtime::LineText distance_{};  // how far the run went, once the ship is lost
+  struct BoundWords {             // the hints as shown, with the player's own keys
+    runtime::LineText paused_keys{}, play_again_hint{}, watch_hint{}, watch_paused_keys{};
+  } words_shown_;
   const KeptRuns* kept_runs_;
   uint64_t level_hash_;
   void swallow_take_over_button(runtime::Runtime& rt);

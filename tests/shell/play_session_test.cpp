@@ -269,6 +269,43 @@ TEST(SessionWords, ThePauseScreenAndTheHintNameTheControlsAtHand) {
   }
 }
 
+// The hints name the player's own keys: play again and pause bound elsewhere are named in place
+// of Enter and P, in the window, in the page and while watching; the other words stay.
+TEST(SessionWords, TheHintsNameTheKeysThePlayerBound) {
+  constexpr int SCAN_BACKSPACE = 14;
+  constexpr int SCAN_O = 24;
+  shell::Settings settings;
+  ASSERT_EQ(settings.bindings.bind_key(shell::Action::PLAY_AGAIN, 0, SCAN_BACKSPACE),
+            shell::BindResult::BOUND);
+  ASSERT_EQ(settings.bindings.bind_key(shell::Action::PAUSE, 0, SCAN_O), shell::BindResult::BOUND);
+  struct Case {
+    shell::ControlWords words;
+    bool watching;
+    std::string_view hint;
+  };
+  const Case cases[] = {
+      {shell::ControlWords::KEYBOARD, false,
+       "BACKSPACE: play again \u00b7 R: rewind \u00b7 Esc: quit"},
+      {shell::ControlWords::PAGE_KEYBOARD, false, "BACKSPACE: play again \u00b7 Esc: end the run"},
+      {shell::ControlWords::TOUCH, false, shell::TOUCH_PLAY_AGAIN_HINT},
+      {shell::ControlWords::KEYBOARD, true,
+       "T or Back: take over \u00b7 Esc or B: end \u00b7 O or Start: pause"},
+  };
+  for (const Case& c : cases) {
+    const auto game = std::make_unique<world::Game>();
+    shell::build_new_game_tables(*game);
+    runtime::HeadlessRuntime rt;
+    PlaySession session{{.words = c.words, .menu = true, .settings = settings}};
+    session.set_watching(c.watching);
+    game->entity_table[world::PLAYER_SLOT].kind = world::KIND_FREE;
+    for (int i = 0; i < shell::HINT_DELAY_PASSES; ++i) {
+      rt.set_scripted_keys({});
+      session.step(*game, rt);
+    }
+    EXPECT_EQ(rt.overlay().hint, c.hint);
+  }
+}
+
 // While a replay is watched in the game's window its own keys are named over the picture, the
 // pad's beside them (take over, end, pause), also once the watched ship is lost, under its
 // distance; the pause names how the watch goes on or ends. Taken over, the words of play come
