@@ -432,6 +432,15 @@ class KeptRunsMenuTest : public MenuTest {
     unsetenv("TZ");
     tzset();
   }
+  // A key pressed for one step of `session` and let go for another while it stays paused; the
+  // first step's answer.
+  SessionStep tap(shell::PlaySession& session, int code) {
+    rt.set_scripted_keys(keys({code}));
+    const SessionStep first = session.step(*game, rt);
+    rt.set_scripted_keys(keys({}));
+    if (first == SessionStep::PAUSED) session.step(*game, rt);
+    return first;
+  }
   runtime_test::TempDir dir;
   std::ostringstream errors;
 };
@@ -446,13 +455,7 @@ TEST_F(KeptRunsMenuTest, RecentRunsAndTheBestAreOfferedAndPickedToWatch) {
   shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = LEVEL}};
   rt.set_scripted_keys(keys({runtime::SCAN_P}));
   offered.step(*game, rt);
-  const auto tap = [&](int code) {
-    rt.set_scripted_keys(keys({code}));
-    const SessionStep first = offered.step(*game, rt);
-    rt.set_scripted_keys(keys({}));
-    if (first == SessionStep::PAUSED) offered.step(*game, rt);
-    return first;
-  };
+  const auto tap = [&](int code) { return KeptRunsMenuTest::tap(offered, code); };
   tap(runtime::SCAN_UP);  // from Resume up to Quit, the last row
   EXPECT_EQ(shown().menu_row_count, 9);
   EXPECT_EQ(row(5), "WATCH BEST RUN");
@@ -511,13 +514,7 @@ TEST_F(KeptRunsMenuTest, ARecentRunsRowHoldsAnyDistanceAndCutsOnlyTheTime) {
 TEST_F(KeptRunsMenuTest, NothingKeptYetIsSaidAndNothingWatched) {
   shell::KeptRuns store(dir.file("data"), errors);
   shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = 7}};
-  const auto tap = [&](int code) {
-    rt.set_scripted_keys(keys({code}));
-    const SessionStep first = offered.step(*game, rt);
-    rt.set_scripted_keys(keys({}));
-    if (first == SessionStep::PAUSED) offered.step(*game, rt);
-    return first;
-  };
+  const auto tap = [&](int code) { return KeptRunsMenuTest::tap(offered, code); };
   tap(runtime::SCAN_P);
   for (int i = 0; i < 5; ++i) tap(runtime::SCAN_DOWN);
   EXPECT_EQ(tap(runtime::SCAN_ENTER), SessionStep::PAUSED);
@@ -554,13 +551,7 @@ TEST_F(KeptRunsMenuTest, PracticeListsTheStretchesTheBestReached) {
     shell::KeptRuns store(data.file("data"), errors);
     store.keep_run_at(LEVEL, replay, c.best_columns, 600, false, 1797033600);
     shell::PlaySession offered{{.menu = true, .kept_runs = &store, .level_hash = LEVEL}};
-    const auto tap = [&](int code) {
-      rt.set_scripted_keys(keys({code}));
-      const SessionStep first = offered.step(*game, rt);
-      rt.set_scripted_keys(keys({}));
-      if (first == SessionStep::PAUSED) offered.step(*game, rt);
-      return first;
-    };
+    const auto tap = [&](int code) { return KeptRunsMenuTest::tap(offered, code); };
     tap(runtime::SCAN_P);
     tap(runtime::SCAN_UP);
     tap(runtime::SCAN_UP);  // from Resume up past Quit to Practice
@@ -595,13 +586,7 @@ TEST_F(KeptRunsMenuTest, APageOffersPracticeAsTheWindowDoes) {
     SCOPED_TRACE(static_cast<int>(words));
     shell::PlaySession offered{
         {.words = words, .menu = true, .kept_runs = &store, .level_hash = LEVEL}};
-    const auto tap = [&](int code) {
-      rt.set_scripted_keys(keys({code}));
-      const SessionStep first = offered.step(*game, rt);
-      rt.set_scripted_keys(keys({}));
-      if (first == SessionStep::PAUSED) offered.step(*game, rt);
-      return first;
-    };
+    const auto tap = [&](int code) { return KeptRunsMenuTest::tap(offered, code); };
     tap(runtime::SCAN_P);
     EXPECT_EQ(shown().menu_row_count, 8);  // no Display row in a page
     EXPECT_EQ(row(6), "PRACTICE");
