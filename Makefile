@@ -81,9 +81,10 @@ test-cross: deps-test
 test-sanitize: deps-test
 	@$(MAKE) --no-print-directory test-sanitize-run
 
-# Line tables only (-g1) in the sanitizer build: its reports name every frame's file and line,
-# and it compiles in a quarter less time than with full debugging information.
-SAN_DEBUG_FLAGS = -O2 -g1 -DNDEBUG
+# The sanitizer build at -O1, the level AddressSanitizer's own documentation asks for, with line
+# tables only (-g1): its reports still name every frame's file and line, and it compiles in half
+# the time of -O2 with full debugging information.
+SAN_DEBUG_FLAGS = -O1 -g1 -DNDEBUG
 SAN_AFTER ?=
 SAN_NICE ?=
 sanitize-build:
