@@ -59,14 +59,14 @@ deb-root: deps-deb
 # The tests and their libraries are required here (elsewhere they are built when installed).
 # The parts run as one graph, side by side (make -j$(TEST_PARTS)), each part's output shown in
 # one piece when it ends: the web libraries build beside the normal build (SDL2's configure runs
-# one check after another); the sanitizer build runs from the start at a lower priority, on the
-# processor time the others leave (the tests wait for windows and the page's frames more than
-# they compute); its tests start once the normal tests are done, so that two sets of
-# real-window tests never share the processors.
+# one check after another); once the normal build is done, the sanitizer build runs beside the
+# normal tests, the web build and the browser test, which wait for windows and the page's frames
+# more than they compute; the sanitizer tests start once the normal tests are done, so that two
+# sets of real-window tests never share the processors.
 TEST_PARTS ?= 4
 test: deps-test
 	@$(MAKE) --no-print-directory -j$(TEST_PARTS) -Otarget CONFIGURE_FLAGS=-DTORVANE_TESTS=ON \
-		SAN_AFTER=test-native SAN_NICE="nice -n 10" test-native test-web-run test-sanitize-run
+		SAN_AFTER="build test-native" test-native test-web-run test-sanitize-run
 
 # The normal build's own tests (the first part of make test).
 test-native: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
@@ -85,13 +85,14 @@ test-sanitize: deps-test
 # tables only (-g1): its reports still name every frame's file and line, and it compiles in half
 # the time of -O2 with full debugging information.
 SAN_DEBUG_FLAGS = -O1 -g1 -DNDEBUG
+# In make test, the sanitizer build starts once the normal build is done and its tests once the
+# normal tests are (SAN_AFTER).
 SAN_AFTER ?=
-SAN_NICE ?=
-sanitize-build:
+sanitize-build: | $(filter build,$(SAN_AFTER))
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON -DTORVANE_TESTS=ON -DTORVANE_BENCH=OFF \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SAN_DEBUG_FLAGS)" \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SAN_DEBUG_FLAGS)" $(CMAKE_FLAGS) > /dev/null
-	@$(SAN_NICE) cmake --build $(SAN_BUILD)
+	@cmake --build $(SAN_BUILD)
 test-sanitize-run: sanitize-build | $(SAN_AFTER)
 	$(SANITIZER_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j2
 
