@@ -13,6 +13,7 @@ ARGS ?=
 CONFIGURE_FLAGS =
 
 .PHONY: deps build run test test-cross test-sanitize bench bench-web clean fuzz soak install package web serve-web test-web
+.PHONY: test-native test-web-run test-sanitize-run sanitize-build web-deps
 .PHONY: deps-play deps-package deps-web deps-fuzz deps-bench deps-test deps-deb
 .PHONY: deb-source deb-reproducible deb-root
 
@@ -54,13 +55,23 @@ deb-root: deps-deb
 	bash scripts/build-deb --new-root
 
 # Every test twice: the normal build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer that stop at the first finding.
+# UndefinedBehaviorSanitizer that stop at the first finding; and the web build's tests.
 # The tests and their libraries are required here (elsewhere they are built when installed).
-test: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
-test: deps-test build
+# The parts run as one graph, side by side (make -j$(TEST_PARTS)), each part's output shown in
+# one piece when it ends: the web libraries build beside the normal build (SDL2's configure runs
+# one check after another); once the normal build is done, the sanitizer build runs beside the
+# normal tests, the web build and the browser test, which wait for windows and the page's frames
+# more than they compute; the sanitizer tests start once the normal tests are done, so that two
+# sets of real-window tests never share the processors.
+TEST_PARTS ?= 4
+test: deps-test
+	@$(MAKE) --no-print-directory -j$(TEST_PARTS) -Otarget CONFIGURE_FLAGS=-DTORVANE_TESTS=ON \
+		SAN_AFTER="build test-native" test-native test-web-run test-sanitize-run
+
+# The normal build's own tests (the first part of make test).
+test-native: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
+test-native: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
-	@$(MAKE) --no-print-directory test-web
-	@$(MAKE) --no-print-directory test-sanitize
 
 # The rules on 64-bit ARM and big-endian s390x under qemu-user (part of the ctest run above).
 test-cross: deps-test
@@ -68,9 +79,21 @@ test-cross: deps-test
 	ctest --test-dir $(BUILD) --output-on-failure -j2 -R '^cross_'
 
 test-sanitize: deps-test
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON -DTORVANE_TESTS=ON $(CMAKE_FLAGS) \
-		> /dev/null
+	@$(MAKE) --no-print-directory test-sanitize-run
+
+# The sanitizer build at -O1, the level AddressSanitizer's own documentation asks for, with line
+# tables only (-g1): its reports still name every frame's file and line, and it compiles in half
+# the time of -O2 with full debugging information.
+SAN_DEBUG_FLAGS = -O1 -g1 -DNDEBUG
+# In make test, the sanitizer build starts once the normal build is done and its tests once the
+# normal tests are (SAN_AFTER).
+SAN_AFTER ?=
+sanitize-build: | $(filter build,$(SAN_AFTER))
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DTORVANE_SANITIZE=ON -DTORVANE_TESTS=ON -DTORVANE_BENCH=OFF \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="$(SAN_DEBUG_FLAGS)" \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SAN_DEBUG_FLAGS)" $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(SAN_BUILD)
+test-sanitize-run: sanitize-build | $(SAN_AFTER)
 	$(SANITIZER_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j2
 
 bench: CONFIGURE_FLAGS = -DTORVANE_BENCH=ON
@@ -108,8 +131,7 @@ soak: build
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8022
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-web: deps-web build
-	@bash scripts/build-web-deps $(WEB_BUILD)/deps
+web: deps-web build web-deps
 	@$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
 		-DCMAKE_CROSSCOMPILING_EMULATOR="$$(command -v node);--no-experimental-fetch" \
 		-DTORVANE_WEB_DEPS=$(CURDIR)/$(WEB_BUILD)/deps -DTORVANE_GAME_DIR=$(CURDIR)/$(BUILD)/game \
@@ -117,6 +139,9 @@ web: deps-web build
 		-DTORVANE_NATIVE_BUILD=$(CURDIR)/$(BUILD) > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)
 	@echo "web: the site is in $(WEB_BUILD)/site/"
+
+web-deps: deps-web
+	@bash scripts/build-web-deps $(WEB_BUILD)/deps
 
 serve-web: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
@@ -134,7 +159,8 @@ bench-web: deps-test web
 # The Node.js twin against every replay and the native game's trace; the page in Chromium,
 # driven by the puppeteer-core pinned in tests/web/package-lock.json (it downloads no browser).
 test-web: CONFIGURE_FLAGS = -DTORVANE_TESTS=ON
-test-web: deps-test web
+test-web: deps-test test-web-run
+test-web-run: web
 	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 	ctest --test-dir $(WEB_BUILD) --output-on-failure -j2
 
