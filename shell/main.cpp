@@ -108,7 +108,7 @@ struct Progress {
 
 // The passes of the run being played that the ship began alive.
 uint64_t passes_lived(const Progress& progress) {
-  return progress.lost_at != 0 ? progress.lost_at : progress.completed;
+  return shell::passes_lived(progress.lost_at, progress.completed);
 }
 
 // Keeps each run the player played (a watch's own runs are not theirs) as it ends: among the last

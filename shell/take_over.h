@@ -100,6 +100,12 @@ std::string practice_stretches(int furthest);
 // The pass a rewind from pass `from` goes back to: ten seconds earlier, or the run's start.
 uint64_t rewind_pass(uint64_t from);
 
+// The passes of a run that the ship began alive: up to its loss (`lost_at`, 0 while it flies),
+// or all `completed` passes.
+constexpr uint64_t passes_lived(uint64_t lost_at, uint64_t completed) {
+  return lost_at != 0 ? lost_at : completed;
+}
+
 // "FILE:COLUMN" or "COLUMN" of --practice: the column (1..MAP_COLUMNS) and the file, if named.
 // False with `error` for anything else.
 bool parse_practice(const std::string& text, std::string& file, int& column, std::string& error);

@@ -199,7 +199,9 @@ struct PageRun {
 };
 
 // The passes of the run being played that the ship began alive.
-uint64_t passes_lived(const PageRun& run) { return run.lost_at != 0 ? run.lost_at : run.completed; }
+uint64_t passes_lived(const PageRun& run) {
+  return shell::passes_lived(run.lost_at, run.completed);
+}
 
 // The page offers "Save replay" once the ship is lost.
 void tell_page_ship_lost(PageRun& run) {

@@ -19,10 +19,10 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../web/serve.mjs';
+import { CHROMIUM, chromiumArgs } from '../../tests/web/chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(join(here, '../../tests/web/package.json'))('puppeteer-core');
-const CHROMIUM = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
 const FRAME_MS = 1000 / 60;
 const SETTLE_MS = 250;     // the ship coasts to a stop between presses
 const HOLD_MS = 50;        // a short tap: a few frames
@@ -202,10 +202,7 @@ const browser = await puppeteer.launch({
   executablePath: CHROMIUM,
   headless: true,
   userDataDir: profile,
-  // Root in a container has no sandbox to enter; nothing reaches beyond the page's own server.
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--mute-audio', '--window-size=1700,1300'],
+  args: chromiumArgs(['--window-size=1700,1300']),
 });
 let exitCode = 0;
 try {

@@ -25,11 +25,12 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import { extname } from 'node:path';
+import { CHROMIUM, chromiumArgs } from '../../tests/web/chromium.mjs';
+import { TYPES } from '../../web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 // The puppeteer-core the page's tests pin (tests/web/package-lock.json); it downloads no browser.
 const puppeteer = createRequire(join(here, '../../tests/web/package.json'))('puppeteer-core');
-const CHROMIUM = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
 const DEFAULT_ROUNDS = 5;
 const READY_TIMEOUT_MS = 60000;
 const GAME_FILES = ['torvane.wasm', 'torvane.data', 'torvane.js'];
@@ -92,12 +93,6 @@ async function siteKept(page) {
   }, { timeout: READY_TIMEOUT_MS, polling: 100 });
 }
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
-
 // The site's files, each compressed once, served on 127.0.0.1 (secure for the service worker).
 function serveCompressed(folder) {
   const files = new Map(weigh(folder).map(({ name }) =>
@@ -123,9 +118,7 @@ async function launch(profile) {
     executablePath: CHROMIUM,
     headless: true,
     userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--mute-audio'],
+    args: chromiumArgs(),
   });
 }
 

@@ -46,8 +46,8 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { serve } from '../../web/serve.mjs';
+import { CHROMIUM, chromiumArgs } from './chromium.mjs';
 
-const CHROMIUM = process.env.TORVANE_CHROMIUM || '/usr/bin/chromium';
 const SEED = 20221;
 const DESKTOP = { width: 1700, height: 1300 };  // room for the picture at twice its size
 const PHONES = [
@@ -1617,11 +1617,7 @@ const browser = await puppeteer.launch({
   executablePath: CHROMIUM,
   headless: true,
   userDataDir: profile,
-  // Root in a container has no sandbox to enter; nothing reaches beyond the page's own server;
-  // the audio goes nowhere.
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--mute-audio', `--window-size=${DESKTOP.width},${DESKTOP.height}`],
+  args: chromiumArgs([`--window-size=${DESKTOP.width},${DESKTOP.height}`]),
 });
 let exitCode = 0;
 try {
